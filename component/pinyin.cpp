@@ -1,0 +1,60 @@
+#include "component/pinyin.h"
+
+#include "convert/annotate.h"
+#include "convert/inline.h"
+#include "convert/readings.h"
+#include "dictionary/char_table.h"
+#include "dictionary/reader.h"
+#include "dictionary/style.h"
+
+namespace tolvi {
+
+Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_unique<CharTable>()) {
+  LoadDictionaries(folder, *table_);
+  CurFlag1 = 0;
+  CurFlag0 = 0;
+  char_num_ = 75;
+  PrepareStyle(*table_, 0, 0);
+  ++preparations_;
+  prepared_ = true;
+}
+
+Pinyin::~Pinyin() = default;
+Pinyin::Pinyin(Pinyin&&) noexcept = default;
+Pinyin& Pinyin::operator=(Pinyin&&) noexcept = default;
+
+std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std::uint8_t& Flag0,
+                                                 const std::uint8_t& flag1) {
+  // Read each selector once: they are the caller's variables.
+  const std::uint8_t flag0_value = Flag0;
+  const std::uint8_t flag1_value = flag1;
+  if (!prepared_ || flag0_value != CurFlag0 || flag1_value != CurFlag1) {
+    // The pair is stored before preparing, so even a pair that names no
+    // layout is remembered. `prepared_` stays false until the preparation
+    // has finished: one cut short by an exception is redone on the next call.
+    CurFlag1 = flag1_value;
+    CurFlag0 = flag0_value;
+    prepared_ = false;
+    PrepareStyle(*table_, flag0_value, flag1_value);
+    ++preparations_;
+    prepared_ = true;
+  }
+  const CharTable& table = *table_;
+  if (CurFlag0 > 1) return std::nullopt;
+  switch (CurFlag1) {
+    case 0:
+      return CurFlag0 == 0 ? AnnotateByWord(table, Text, char_num_)
+                           : AnnotateBySyllable(table, Text, char_num_);
+    case 1: return CurFlag0 == 0 ? InlineByWord(table, Text) : InlineBySyllable(table, Text);
+    case 2: return CurFlag0 == 0 ? ReadingsByWord(table, Text) : ReadingsBySyllable(table, Text);
+    default: return std::nullopt;
+  }
+}
+
+std::int16_t Pinyin::CharNum() const { return char_num_; }
+
+void Pinyin::CharNum(const std::int16_t& Count) {
+  if (Count > 10) char_num_ = Count;
+}
+
+}  // namespace tolvi

@@ -1,0 +1,120 @@
+// TolviPinyin: converts Chinese text (UTF-16) into Hanyu Pinyin.
+//
+// A `Pinyin` instance loads four dictionary files from one folder when it is
+// created and keeps its own 65,536-record character table in memory (about
+// 4 MB plus the word lists). `ChangeText` converts a text in one of six
+// layouts, chosen by two selector bytes:
+//
+//                 flag1 = 0 (annotated)   1 (inline)          2 (readings)
+//   Flag0 = 0     reading lines over      characters, then    readings only,
+//     (words)     character lines,        each word's         words joined,
+//                 wrapped at CharNum()    syllables           sentence capitals
+//   Flag0 = 1     the same, one entry     each character      readings only,
+//   (syllables)   per syllable            then its syllable   syllables apart
+//
+// Example, with a dictionary holding the word 中国 (zhōng, guó):
+//   std::u16string text = u"中国";
+//   pinyin.ChangeText(text, 0, 2)  ->  u"zhōngguó "
+//   pinyin.ChangeText(text, 1, 1)  ->  u"中zhōng国guó"
+//
+// Ownership: the instance owns its table and everything in it; results are
+// fresh strings owned by the caller. `ChangeText` also rewrites the caller's
+// `Text` variable (see its comment).
+//
+// Threads: one instance serves one call at a time. `ChangeText` rewrites the
+// instance's table in place whenever the selector pair changes, so two calls
+// on the same instance must never overlap, not even two calls with the same
+// pair. Instances share nothing: separate instances may be used freely on
+// separate threads.
+//
+// Errors: creation throws `DictionaryError` when a dictionary file is
+// missing, empty or malformed; any call may throw `std::bad_alloc`. The
+// library never prints and never aborts.
+
+#ifndef TOLVI_PINYIN_H_
+#define TOLVI_PINYIN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace tolvi {
+
+class CharTable;
+
+// Raised when a dictionary file cannot be used. what() names the file (full
+// path), the 1-based line where there is one, and the fault, for example
+// "/usr/share/tolvipinyin/BiChar.lib: line 12, item 3: needs 2 syllables, has 1".
+class DictionaryError : public std::runtime_error {
+ public:
+  DictionaryError(std::filesystem::path file, std::size_t line, const std::string& fault);
+
+  // The file at fault.
+  const std::filesystem::path& file() const noexcept { return file_; }
+  // 1-based line number, or 0 when the fault concerns the whole file.
+  std::size_t line() const noexcept { return line_; }
+
+ private:
+  std::filesystem::path file_;
+  std::size_t line_;
+};
+
+class Pinyin {
+ public:
+  // Loads Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib from `folder`
+  // and prepares the table for the pair (Flag0, flag1) = (0, 0), with
+  // CharNum() = 75. The files are read once and never written.
+  // Throws DictionaryError (or std::bad_alloc); no instance exists then.
+  explicit Pinyin(const std::filesystem::path& folder);
+  ~Pinyin();
+
+  // An instance holds several megabytes of table; copying would hide that
+  // cost, so only moves are offered. A moved-from instance may only be
+  // destroyed or assigned to.
+  Pinyin(const Pinyin&) = delete;
+  Pinyin& operator=(const Pinyin&) = delete;
+  Pinyin(Pinyin&&) noexcept;
+  Pinyin& operator=(Pinyin&&) noexcept;
+
+  // Converts `Text` (UTF-16; CR LF is the line break) in the layout of the
+  // pair (Flag0, flag1), Flag0 in {0, 1} and flag1 in {0, 1, 2}. Returns the
+  // converted text, or an empty optional (the Empty result) for any other
+  // pair. When the pair differs from the previous call's, the table is first
+  // rewritten for it; the pair is remembered even when it names no layout.
+  //
+  // `Text` is the caller's own variable and is changed as follows:
+  //   pair (0,0), (0,2), (1,2): the text followed by two U+0000 units;
+  //   pair (1,0): the annotated character line before wrapping;
+  //   pair (0,1), (1,1): empty (two U+0000 units if it was empty);
+  //   any other pair: unchanged.
+  // Flag0 and flag1 are only read.
+  std::optional<std::u16string> ChangeText(std::u16string& Text, const std::uint8_t& Flag0,
+                                           const std::uint8_t& flag1);
+
+  // Line width, in columns, at which the annotated layout is wrapped.
+  std::int16_t CharNum() const;
+  // Stores `Count` when it is greater than 10; any other value is ignored
+  // without an error.
+  void CharNum(const std::int16_t& Count);
+
+ private:
+  friend class PinyinTestAccess;  // lets tests observe preparations
+
+  std::unique_ptr<CharTable> table_;
+  // The last pair handed to the style preparation, valid or not.
+  std::uint8_t CurFlag0 = 0;
+  std::uint8_t CurFlag1 = 0;
+  // False while a preparation is under way, and after one that failed part
+  // of the way through: the next call then prepares again whatever its pair.
+  bool prepared_ = false;
+  std::int16_t char_num_ = 75;
+  std::uint64_t preparations_ = 0;
+};
+
+}  // namespace tolvi
+
+#endif  // TOLVI_PINYIN_H_

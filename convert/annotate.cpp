@@ -1,0 +1,86 @@
+#include "convert/annotate.h"
+
+#include "convert/capitals.h"
+#include "convert/pieces.h"
+#include "convert/scan.h"
+#include "convert/wrap.h"
+
+namespace tolvi {
+
+namespace {
+
+// A character entry: k characters under a reading of `reading_units`
+// columns. Each character counts two columns; the surplus is shared, the
+// odd space going after the characters.
+void AddCentred(PieceList& line, const char16_t* chars, std::size_t k, std::size_t reading_units) {
+  const std::size_t used = 2 * k;
+  if (reading_units <= used) {
+    line.Add(chars, k);
+    return;
+  }
+  const std::size_t surplus = reading_units - used;
+  line.AddSpaces(surplus / 2);
+  line.Add(chars, k);
+  line.AddSpaces(surplus - surplus / 2);
+}
+
+bool BeginsWithSpace(const std::u16string& syllable) {
+  return !syllable.empty() && syllable[0] == u' ';
+}
+
+template <bool kBySyllable>
+std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16_t CharNum) {
+  const std::size_t length = AppendGuardUnits(Text);
+  if (length == 0) return std::u16string();
+  const char16_t* text = Text.data();
+  PieceList readings;
+  PieceList characters;
+  readings.Reserve(length);
+  characters.Reserve(3 * length);
+  ScanWords(table, text, length, [&](const Segment& segment) {
+    const char16_t* chars = text + segment.Start;
+    if (segment.Syllables == nullptr) {
+      readings.Add(segment.Record->Reading);
+      AddCentred(characters, chars, 1, segment.Record->Reading.size());
+      return;
+    }
+    const std::size_t n = segment.Length;
+    const bool space_led_last = BeginsWithSpace(segment.Syllables[n - 1]);
+    if (kBySyllable) {
+      const std::size_t kept = space_led_last ? n - 1 : n;
+      for (std::size_t i = 0; i < kept; ++i) {
+        readings.Add(segment.Syllables[i]);
+        AddCentred(characters, chars + i, 1, segment.Syllables[i].size());
+      }
+    } else {
+      std::size_t units = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        readings.Add(segment.Syllables[i]);
+        units += segment.Syllables[i].size();
+      }
+      AddCentred(characters, chars, space_led_last ? n - 1 : n, units);
+    }
+  });
+  std::u16string reading_line = readings.Join();
+  std::u16string character_line = characters.Join();
+  if (kBySyllable) {
+    Text = std::move(character_line);
+    CapitalizeReadingLine(reading_line);
+    return WrapLinePairs(reading_line, Text, CharNum);
+  }
+  CapitalizeReadingLine(reading_line);
+  return WrapLinePairs(reading_line, character_line, CharNum);
+}
+
+}  // namespace
+
+std::u16string AnnotateByWord(const CharTable& table, std::u16string& Text, std::int16_t CharNum) {
+  return Annotate<false>(table, Text, CharNum);
+}
+
+std::u16string AnnotateBySyllable(const CharTable& table, std::u16string& Text,
+                                  std::int16_t CharNum) {
+  return Annotate<true>(table, Text, CharNum);
+}
+
+}  // namespace tolvi

@@ -1,0 +1,25 @@
+// Annotated layout (flag1 = 0): a reading line above each character line,
+// every reading centred over its characters, wrapped at CharNum columns.
+
+#ifndef TOLVI_CONVERT_ANNOTATE_H_
+#define TOLVI_CONVERT_ANNOTATE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "dictionary/char_table.h"
+
+namespace tolvi {
+
+// REQUIRES: `table` prepared for (0, 0) or (1, 0) respectively; CharNum > 10.
+// AnnotateByWord centres a word's characters as one block under its joined
+// syllables and leaves `Text` holding the text and two guard units;
+// AnnotateBySyllable centres each character under its own syllable and
+// leaves `Text` holding the character line before wrapping.
+std::u16string AnnotateByWord(const CharTable& table, std::u16string& Text, std::int16_t CharNum);
+std::u16string AnnotateBySyllable(const CharTable& table, std::u16string& Text,
+                                  std::int16_t CharNum);
+
+}  // namespace tolvi
+
+#endif  // TOLVI_CONVERT_ANNOTATE_H_

@@ -1,0 +1,32 @@
+// The two capital-letter passes and the letter set they share.
+//
+// Letters that get a capital: a..z, the toned a, e and o (à á ā ǎ, è é ē ě,
+// ò ó ō ǒ), which become the plain capitals A, E and O, and the script g
+// (U+0261), which becomes G. Every other unit (capitals, digits, toned i, u
+// and ü, ...) is never changed and leaves the pending capital pending.
+// Both passes change single units in place; lengths never change.
+
+#ifndef TOLVI_CONVERT_CAPITALS_H_
+#define TOLVI_CONVERT_CAPITALS_H_
+
+#include <string>
+
+namespace tolvi {
+
+// The capital of a letter of the set, or U+0000 for any other unit.
+char16_t CapitalOf(char16_t c);
+
+// The annotated layout's pass over the whole reading line: U+0000
+// place-holders become spaces and arm a capital (the second of two U+0000
+// too is blanked); a line that begins with four spaces, or a CR LF followed
+// by four spaces, arms one; any other CR clears it.
+void CapitalizeReadingLine(std::u16string& line);
+
+// The readings-only pass: a sentence mark (! . ? and their fullwidth forms,
+// U+3002) arms a capital, as does an indent (U+0020 or U+3000) at the start
+// or right after CR LF; any other CR clears it.
+void CapitalizeSentences(std::u16string& result);
+
+}  // namespace tolvi
+
+#endif  // TOLVI_CONVERT_CAPITALS_H_

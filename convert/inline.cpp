@@ -1,0 +1,57 @@
+#include "convert/inline.h"
+
+#include "convert/pieces.h"
+#include "convert/scan.h"
+
+namespace tolvi {
+
+namespace {
+
+// Characters kept of a word: all of them, unless the last syllable begins
+// with a space.
+std::size_t KeptCharacters(const Segment& segment) {
+  const std::u16string& last = segment.Syllables[segment.Length - 1];
+  return !last.empty() && last[0] == u' ' ? segment.Length - 1 : segment.Length;
+}
+
+template <bool kBySyllable>
+std::u16string Inline(const CharTable& table, std::u16string& Text) {
+  const std::size_t length = AppendGuardUnits(Text);
+  if (length == 0) return std::u16string();
+  const char16_t* text = Text.data();
+  PieceList pieces;
+  pieces.Reserve(2 * length);
+  ScanWords(table, text, length, [&](const Segment& segment) {
+    const char16_t* chars = text + segment.Start;
+    if (segment.Syllables == nullptr) {
+      pieces.Add(chars, 1);
+      pieces.Add(segment.Record->Reading);
+      return;
+    }
+    const std::size_t kept = KeptCharacters(segment);
+    if (kBySyllable) {
+      for (std::size_t i = 0; i < kept; ++i) {
+        pieces.Add(chars + i, 1);
+        pieces.Add(segment.Syllables[i]);
+      }
+    } else {
+      pieces.Add(chars, kept);
+      for (std::size_t i = 0; i < kept; ++i) pieces.Add(segment.Syllables[i]);
+    }
+  });
+  std::u16string result = pieces.Join();
+  Text.clear();  // only once the result exists: a failure leaves the text
+  return result;
+}
+
+}  // namespace
+
+std::u16string InlineByWord(const CharTable& table, std::u16string& Text) {
+  return Inline<false>(table, Text);
+}
+
+std::u16string InlineBySyllable(const CharTable& table, std::u16string& Text) {
+  return Inline<true>(table, Text);
+}
+
+}  // namespace tolvi

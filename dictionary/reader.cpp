@@ -1,0 +1,182 @@
+#include "dictionary/reader.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "component/pinyin.h"
+
+namespace tolvi {
+
+namespace {
+
+std::string PathText(const std::filesystem::path& file) {
+  const std::u8string utf8 = file.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::string ComposeMessage(const std::filesystem::path& file, std::size_t line,
+                           const std::string& fault) {
+  std::string message = PathText(file);
+  if (line != 0) message += ": line " + std::to_string(line);
+  message += ": ";
+  message += fault;
+  return message;
+}
+
+}  // namespace
+
+DictionaryError::DictionaryError(std::filesystem::path file, std::size_t line,
+                                 const std::string& fault)
+    : std::runtime_error(ComposeMessage(file, line, fault)), file_(std::move(file)), line_(line) {}
+
+DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
+  DictionaryLines result;
+  const std::size_t units = bytes.size() / 2;  // a final odd byte is ignored
+  result.text.resize(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    const auto low = static_cast<unsigned char>(bytes[2 * i]);
+    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+    result.text[i] = static_cast<char16_t>(low | (high << 8));
+  }
+  const std::u16string_view text = result.text;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string_view::npos) {
+      result.lines.push_back(text.substr(start));
+      break;
+    }
+    result.lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  if (!in) {
+    const int error = errno;
+    throw DictionaryError(file, 0, std::string("cannot open the file: ") +
+                                       (error != 0 ? std::strerror(error) : "unknown error"));
+  }
+  const std::streamoff length = in.tellg();
+  if (length < 0) throw DictionaryError(file, 0, "cannot learn the length of the file");
+  if (length == 0) throw DictionaryError(file, 0, "the file is empty");
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), length)) throw DictionaryError(file, 0, "cannot read the file");
+  in.close();
+  return SplitDictionaryBytes(bytes);
+}
+
+void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& file,
+                   CharTable& table) {
+  for (std::size_t n = 0; n < lines.lines.size(); ++n) {
+    const std::u16string_view line = lines.lines[n];
+    if (line.empty()) throw DictionaryError(file, n + 1, "the line is empty");
+    if (line[0] == u' ') throw DictionaryError(file, n + 1, "the line begins with a space");
+    const char16_t key = line[0];
+    const std::size_t space = line.find(u' ', 1);
+    const std::u16string_view reading =
+        line.substr(1, space == std::u16string_view::npos ? std::u16string_view::npos : space - 1);
+    table[key].Reading.assign(reading);  // a later line for the same key wins
+    if (reading.size() == 1) table.OneCharReadingCodes.push_back(CharTable::Signed(key));
+  }
+}
+
+template <int N>
+void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& file,
+                   CharTable& table) {
+  WordStore<N>& store = table.Store<N>();
+  for (std::size_t n = 0; n < lines.lines.size(); ++n) {
+    const std::u16string_view line = lines.lines[n];
+    if (line.empty()) throw DictionaryError(file, n + 1, "the line is empty");
+    const char16_t key = line[0];
+    const auto first = static_cast<std::uint32_t>(store.Words.size());
+    std::int32_t count = 0;
+    std::size_t item_start = 0;
+    for (;;) {
+      const std::size_t item_end = line.find(u'#', item_start);
+      const std::u16string_view item = line.substr(
+          item_start, item_end == std::u16string_view::npos ? item_end : item_end - item_start);
+      ++count;
+      const std::string where = "item " + std::to_string(count);
+      if (item.empty()) throw DictionaryError(file, n + 1, where + " is empty");
+
+      constexpr std::size_t kSyllables = static_cast<std::size_t>(N);
+      std::array<std::u16string_view, kSyllables + 1> fields;
+      std::size_t field_count = 0;
+      std::size_t field_start = 0;
+      for (;;) {
+        const std::size_t field_end = item.find(u',', field_start);
+        if (field_count <= kSyllables) {
+          fields[field_count] = item.substr(
+              field_start,
+              field_end == std::u16string_view::npos ? field_end : field_end - field_start);
+        }
+        ++field_count;  // fields after the last syllable are ignored
+        if (field_end == std::u16string_view::npos) break;
+        field_start = field_end + 1;
+      }
+      if (field_count < kSyllables + 1) {
+        throw DictionaryError(file, n + 1,
+                              where + " needs " + std::to_string(N) + " syllables, has " +
+                                  std::to_string(field_count - 1));
+      }
+
+      // WordChars: the first 2 (N = 2) or 4 code units of the word field,
+      // U+0000 past its end, first unit lowest.
+      constexpr std::size_t kUnits = N == 2 ? 2 : 4;
+      WordKey<N> chars = 0;
+      for (std::size_t u = 0; u < kUnits && u < fields[0].size(); ++u) {
+        chars |= static_cast<WordKey<N>>(static_cast<WordKey<N>>(fields[0][u]) << (16 * u));
+      }
+      WordRecord<N> word;
+      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s].assign(fields[s + 1]);
+      store.WordChars.push_back(chars);
+      store.Words.push_back(std::move(word));
+
+      if (item_end == std::u16string_view::npos) break;
+      item_start = item_end + 1;
+    }
+    // A later line for the same first character replaces the earlier list;
+    // the earlier words stay in the store as dead entries.
+    CharTable::List<N>(table[key]) = WordList{count, first};
+  }
+}
+
+template void LoadWordLines<2>(const DictionaryLines&, const std::filesystem::path&, CharTable&);
+template void LoadWordLines<3>(const DictionaryLines&, const std::filesystem::path&, CharTable&);
+template void LoadWordLines<4>(const DictionaryLines&, const std::filesystem::path&, CharTable&);
+
+void FinishLoading(CharTable& table) {
+  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+    CharRecord& record = table[static_cast<char16_t>(code)];
+    if (record.Reading.empty()) record.Reading = u"  ";
+  }
+  table.BuildIndexes();
+}
+
+void LoadDictionaries(const std::filesystem::path& folder, CharTable& table) {
+  {
+    const std::filesystem::path file = folder / "Char.lib";
+    LoadCharLines(ReadDictionaryFile(file), file, table);
+  }
+  {
+    const std::filesystem::path file = folder / "BiChar.lib";
+    LoadWordLines<2>(ReadDictionaryFile(file), file, table);
+  }
+  {
+    const std::filesystem::path file = folder / "TriChar.lib";
+    LoadWordLines<3>(ReadDictionaryFile(file), file, table);
+  }
+  {
+    const std::filesystem::path file = folder / "QuadrChar.lib";
+    LoadWordLines<4>(ReadDictionaryFile(file), file, table);
+  }
+  FinishLoading(table);
+}
+
+}  // namespace tolvi

@@ -1,0 +1,51 @@
+// Reading the four dictionary files into a CharTable.
+//
+// Each file is UTF-16 little-endian taken exactly as it is (no byte-order
+// mark is recognised; a final odd byte is ignored), read with one read of its
+// whole length and split into lines at CR LF only. See docs/dictionary-format.md.
+
+#ifndef TOLVI_DICTIONARY_READER_H_
+#define TOLVI_DICTIONARY_READER_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dictionary/char_table.h"
+
+namespace tolvi {
+
+// The lines of one dictionary file. `lines` are views into `text`.
+struct DictionaryLines {
+  std::u16string text;
+  std::vector<std::u16string_view> lines;
+};
+
+// Splits UTF-16LE bytes into lines at every CR LF. A lone CR or LF stays in
+// its line; a trailing CR LF yields a final empty line.
+DictionaryLines SplitDictionaryBytes(std::string_view bytes);
+
+// Reads and splits one file. Throws DictionaryError when the file cannot be
+// opened or read, or is empty.
+DictionaryLines ReadDictionaryFile(const std::filesystem::path& file);
+
+// Fills `table` from Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib in
+// `folder`, in that order. REQUIRES: `table` is freshly constructed.
+// Throws DictionaryError naming the file, line and fault.
+void LoadDictionaries(const std::filesystem::path& folder, CharTable& table);
+
+// The steps of LoadDictionaries for one file's lines, for tools that check
+// a dictionary line by line. `file` only names the file in errors.
+void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& file,
+                   CharTable& table);
+template <int N>
+void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& file,
+                   CharTable& table);
+// Gives every record without a reading the two-space reading and builds the
+// word indexes; the last step of LoadDictionaries.
+void FinishLoading(CharTable& table);
+
+}  // namespace tolvi
+
+#endif  // TOLVI_DICTIONARY_READER_H_

@@ -1,0 +1,221 @@
+#include "dictionary/style.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tolvi {
+
+namespace {
+
+// The Pinyin letters of code page 936 at 0xA8A1..0xA8C0, in code order. The
+// last one, U+0261 (script g), ends a syllable open but never begins one.
+constexpr std::array<char16_t, 32> kRowA8Letters = {
+    u'\u0101', u'\u00E1', u'\u01CE', u'\u00E0', u'\u0113', u'\u00E9', u'\u011B', u'\u00E8',
+    u'\u012B', u'\u00ED', u'\u01D0', u'\u00EC', u'\u014D', u'\u00F3', u'\u01D2', u'\u00F2',
+    u'\u016B', u'\u00FA', u'\u01D4', u'\u00F9', u'\u01D6', u'\u01D8', u'\u01DA', u'\u01DC',
+    u'\u00FC', u'\u00EA', u'\u0251', u'\u1E3F', u'\u0144', u'\u0148', u'\u01F9', u'\u0261'};
+
+bool InRow(char16_t c, std::size_t count) {
+  return std::find(kRowA8Letters.begin(), kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count),
+                   c) != kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count);
+}
+
+// "  " marks a code without a dictionary reading; the reading steps leave it
+// alone, and one-unit readings are reached only through the list.
+bool IsMultiUnit(const std::u16string& reading) {
+  return reading.size() >= 2 && reading != u"  ";
+}
+
+void Trim(std::u16string& text) {
+  const std::size_t end = text.find_last_not_of(u' ');
+  text.erase(end == std::u16string::npos ? 0 : end + 1);
+}
+
+void Append(std::u16string& text) { text.push_back(u' '); }
+
+// A last syllable that is empty or begins with a space is never trimmed and
+// never appended to.
+bool Protected(const std::u16string& syllable) { return syllable.empty() || syllable[0] == u' '; }
+
+// Takes off the mark at the start and keeps every unit after it.
+void CutIfMarked(std::u16string& syllable, char16_t mark) {
+  if (!syllable.empty() && syllable[0] == mark) syllable.erase(0, 1);
+}
+
+void DividingMark(const std::u16string& a, std::u16string& b) {
+  if (EndsOpen(a) && BeginsOpen(b)) b.insert(b.begin(), u'\'');
+}
+
+void Hyphen(std::u16string& syllable) { syllable.insert(syllable.begin(), u'-'); }
+
+// Visits every record in signed code order, and within it the words of two,
+// three and four characters in list order.
+template <class OnReading, class OnBi, class OnTri, class OnQuad>
+void WalkTable(CharTable& table, OnReading on_reading, OnBi on_bi, OnTri on_tri, OnQuad on_quad) {
+  auto& bi = table.Store<2>().Words;
+  auto& tri = table.Store<3>().Words;
+  auto& quad = table.Store<4>().Words;
+  for (std::int32_t code = -32768; code <= 32767; ++code) {
+    CharRecord& record = table[CharTable::FromSigned(code)];
+    on_reading(record.Reading);
+    for (std::int32_t i = 0; i < record.Bi.Count; ++i) on_bi(bi[record.Bi.First + static_cast<std::uint32_t>(i)].Syllables);
+    for (std::int32_t i = 0; i < record.Tri.Count; ++i) on_tri(tri[record.Tri.First + static_cast<std::uint32_t>(i)].Syllables);
+    for (std::int32_t i = 0; i < record.Quad.Count; ++i) on_quad(quad[record.Quad.First + static_cast<std::uint32_t>(i)].Syllables);
+  }
+}
+
+template <class OnListed>
+void WalkList(CharTable& table, OnListed on_listed) {
+  for (const std::int32_t code : table.OneCharReadingCodes) {
+    on_listed(table[CharTable::FromSigned(code)].Reading);
+  }
+}
+
+using Syllables2 = std::array<std::u16string, 2>;
+using Syllables3 = std::array<std::u16string, 3>;
+using Syllables4 = std::array<std::u16string, 4>;
+
+void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t flag1,
+                const std::u16string& blank) {
+  for (std::uint32_t code = first; code <= last; ++code) {
+    std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
+    switch (flag1) {
+      case 0: reading = blank; break;
+      case 1: reading.clear(); break;
+      default: reading.assign(1, static_cast<char16_t>(code)); break;
+    }
+  }
+}
+
+}  // namespace
+
+bool EndsOpen(const std::u16string& syllable) {
+  if (syllable.empty()) return false;
+  const char16_t c = syllable.back();
+  return c == u'a' || c == u'e' || c == u'i' || c == u'n' || c == u'o' || c == u'u' ||
+         InRow(c, 32);
+}
+
+bool BeginsOpen(const std::u16string& syllable) {
+  if (syllable.empty()) return false;
+  const char16_t c = syllable.front();
+  return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || InRow(c, 31);
+}
+
+void StripStyleMarks(CharTable& table) {
+  WalkTable(
+      table,
+      [](std::u16string& reading) {
+        if (IsMultiUnit(reading)) Trim(reading);
+      },
+      [](Syllables2& s) {
+        Trim(s[0]);
+        if (!Protected(s[1])) Trim(s[1]);
+        CutIfMarked(s[1], u'\'');
+      },
+      [](Syllables3& s) {
+        Trim(s[0]);
+        Trim(s[1]);
+        if (!Protected(s[2])) Trim(s[2]);
+        CutIfMarked(s[1], u'\'');
+        CutIfMarked(s[2], u'\'');
+      },
+      [](Syllables4& s) {
+        Trim(s[0]);
+        Trim(s[1]);
+        Trim(s[2]);
+        if (!Protected(s[3])) Trim(s[3]);
+        CutIfMarked(s[1], u'\'');
+        CutIfMarked(s[2], u'-');
+        CutIfMarked(s[3], u'\'');
+      });
+  WalkList(table, [](std::u16string& reading) { Trim(reading); });
+}
+
+void StyleWordsSpaced(CharTable& table) {
+  WalkTable(
+      table,
+      [](std::u16string& reading) {
+        if (IsMultiUnit(reading)) Append(reading);
+      },
+      [](Syllables2& s) {
+        if (!Protected(s[1])) Append(s[1]);
+        DividingMark(s[0], s[1]);
+      },
+      [](Syllables3& s) {
+        if (!Protected(s[2])) Append(s[2]);
+        DividingMark(s[0], s[1]);
+        DividingMark(s[1], s[2]);
+      },
+      [](Syllables4& s) {
+        if (!Protected(s[3])) Append(s[3]);
+        DividingMark(s[0], s[1]);
+        Hyphen(s[2]);
+        DividingMark(s[2], s[3]);
+      });
+  WalkList(table, Append);
+}
+
+void StyleWordsUnspaced(CharTable& table) {
+  WalkTable(
+      table, [](std::u16string&) {}, [](Syllables2& s) { DividingMark(s[0], s[1]); },
+      [](Syllables3& s) {
+        DividingMark(s[0], s[1]);
+        DividingMark(s[1], s[2]);
+      },
+      [](Syllables4& s) {
+        DividingMark(s[0], s[1]);
+        Hyphen(s[2]);
+        DividingMark(s[2], s[3]);
+      });
+}
+
+void StyleSyllablesSpaced(CharTable& table) {
+  auto spaced = [](auto& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) Append(s[i]);
+    if (!Protected(s.back())) Append(s.back());
+  };
+  WalkTable(
+      table,
+      [](std::u16string& reading) {
+        if (IsMultiUnit(reading)) Append(reading);
+      },
+      spaced, spaced, spaced);
+  WalkList(table, Append);
+}
+
+void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
+  if (!IsValidPair(Flag0, flag1)) return;
+
+  // Codes outside U+3400..U+FEFF: blanks as wide as the character, empty
+  // readings, or the characters themselves. Control characters stand for
+  // themselves except in the inline layout.
+  const std::u16string one_space = u" ";
+  const std::u16string two_spaces = u"  ";
+  for (std::uint32_t code = 0x0000; code <= 0x001F; ++code) {
+    std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
+    if (flag1 == 1) reading.clear();
+    else reading.assign(1, static_cast<char16_t>(code));
+  }
+  WriteRange(table, 0x0020, 0x02FF, flag1, one_space);
+  WriteRange(table, 0x0300, 0x33FF, flag1, two_spaces);
+  WriteRange(table, 0xFF00, 0xFFFF, flag1, two_spaces);
+
+  StripStyleMarks(table);
+  if (Flag0 == 0 && flag1 != 1) StyleWordsSpaced(table);
+  else if (Flag0 == 0) StyleWordsUnspaced(table);
+  else if (flag1 != 1) StyleSyllablesSpaced(table);
+
+  // Sentence-ending marks: U+0000 place-holders in the annotated layout (one
+  // for a narrow mark, two for a wide one), themselves in (0, 2).
+  static constexpr std::array<char16_t, 6> kMarks = {u'!', u'.', u'?', u'\uFF01', u'\uFF1F', u'\u3002'};
+  if (flag1 == 0) {
+    for (const char16_t mark : kMarks) {
+      table[mark].Reading.assign(mark < 0x0300 ? 1 : 2, u'\0');
+    }
+  } else if (Flag0 == 0 && flag1 == 2) {
+    for (const char16_t mark : kMarks) table[mark].Reading.assign(1, mark);
+  }
+}
+
+}  // namespace tolvi
