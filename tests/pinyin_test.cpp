@@ -1,0 +1,131 @@
+// The Pinyin class: creation, the stored selector pair, CharNum, and what a
+// call leaves in the caller's Text.
+
+#include "component/pinyin.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/dictionary_fixture.h"
+#include "tests/pinyin_access.h"
+
+namespace tolvi {
+namespace {
+
+using testing::DictionarySpec;
+using testing::FixtureDictionary;
+using testing::Show;
+
+const DictionarySpec& Spec() {
+  static const DictionarySpec spec{.char_lines = {u"中zhōng", u"国guó", u"人rén"},
+                                   .bi_lines = {u"中国,zhōng,guó"}};
+  return spec;
+}
+
+TEST(Pinyin, NewInstanceIsPreparedOnceAndReportsCharNum75) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin pinyin(dictionary.path());
+  EXPECT_EQ(pinyin.CharNum(), 75);
+  EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), 1u);
+  std::u16string text = u"中国";
+  EXPECT_TRUE(pinyin.ChangeText(text, 0, 0).has_value());
+  EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), 1u);  // (0, 0) is ready already
+}
+
+TEST(Pinyin, CharNumStoresOnlyValuesAboveTen) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin pinyin(dictionary.path());
+  const struct {
+    std::int16_t count;
+    std::int16_t expected;
+  } cases[] = {{10, 75}, {0, 75}, {-5, 75}, {-32768, 75}, {11, 11}, {32767, 32767}, {10, 32767}};
+  for (const auto& c : cases) {
+    pinyin.CharNum(c.count);
+    EXPECT_EQ(pinyin.CharNum(), c.expected) << c.count;
+  }
+}
+
+TEST(Pinyin, APairThatNamesNoLayoutReturnsEmptyAndIsStillStored) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin pinyin(dictionary.path());
+  const std::uint8_t pairs[][2] = {{2, 0}, {0, 3}, {255, 255}, {1, 200}};
+  for (const auto& pair : pairs) {
+    const std::uint64_t before = PinyinTestAccess::Preparations(pinyin);
+    std::u16string text = u"中国";
+    EXPECT_FALSE(pinyin.ChangeText(text, pair[0], pair[1]).has_value());
+    EXPECT_EQ(text, u"中国");
+    EXPECT_EQ(PinyinTestAccess::CurFlag0(pinyin), pair[0]);
+    EXPECT_EQ(PinyinTestAccess::CurFlag1(pinyin), pair[1]);
+    // Back to (0, 0): the stored pair differs, so the table is prepared again.
+    std::u16string again = u"中国";
+    EXPECT_TRUE(pinyin.ChangeText(again, 0, 0).has_value());
+    EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), before + 2);
+  }
+}
+
+TEST(Pinyin, TheSamePairTwiceInARowPreparesOnce) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin pinyin(dictionary.path());
+  std::u16string text = u"中国";
+  pinyin.ChangeText(text, 1, 2);
+  text = u"中国";
+  const auto first = pinyin.ChangeText(text, 1, 2);
+  EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), 2u);
+  text = u"中国";
+  const auto second = pinyin.ChangeText(text, 1, 2);
+  EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), 2u);
+  EXPECT_EQ(first, second);
+}
+
+TEST(Pinyin, TextAfterTheCallDependsOnThePair) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin pinyin(dictionary.path());
+  const std::u16string guards(2, u'\0');
+  const struct {
+    std::uint8_t Flag0;
+    std::uint8_t flag1;
+    std::u16string passed;
+    std::u16string after;
+  } cases[] = {
+      {0, 0, u"中国", u"中国" + guards},
+      {0, 2, u"中国", u"中国" + guards},
+      {1, 2, u"人人", u"人人" + guards},
+      {1, 0, u"中国人", u"  中   国  人 "},  // the character line before wrapping
+      {0, 1, u"中国", u""},
+      {1, 1, u"中国", u""},
+      {0, 0, u"", guards},
+      {1, 0, u"", guards},
+      {0, 1, u"", guards},
+      {1, 1, u"", guards},
+      {0, 2, u"", guards},
+      {1, 2, u"", guards},
+      {2, 2, u"中国", u"中国"},
+  };
+  for (const auto& c : cases) {
+    std::u16string text = c.passed;
+    const auto result = pinyin.ChangeText(text, c.Flag0, c.flag1);
+    EXPECT_EQ(text, c.after) << int{c.Flag0} << "," << int{c.flag1} << " " << Show(c.passed)
+                             << " -> " << Show(text);
+    if (c.passed.empty() && result) {
+      EXPECT_EQ(*result, u"");
+    }
+  }
+}
+
+TEST(Pinyin, CreationFailsWhenADictionaryFileIsMissing) {
+  FixtureDictionary dictionary(Spec());
+  std::filesystem::remove(dictionary.path() / "TriChar.lib");
+  EXPECT_THROW(Pinyin pinyin(dictionary.path()), DictionaryError);
+}
+
+TEST(Pinyin, AMovedInstanceKeepsItsState) {
+  FixtureDictionary dictionary(Spec());
+  Pinyin first(dictionary.path());
+  first.CharNum(20);
+  Pinyin second(std::move(first));
+  EXPECT_EQ(second.CharNum(), 20);
+  std::u16string text = u"中国";
+  EXPECT_EQ(second.ChangeText(text, 0, 2), u"zhōngguó ");
+}
+
+}  // namespace
+}  // namespace tolvi

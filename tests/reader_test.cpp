@@ -1,0 +1,199 @@
+// Dictionary loading: line splitting, the Char.lib and word-file rules, and
+// every way a dictionary folder can fail to load.
+
+#include "dictionary/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "component/pinyin.h"
+#include "tests/dictionary_fixture.h"
+
+namespace tolvi {
+namespace {
+
+using testing::DictionarySpec;
+using testing::FixtureDictionary;
+using testing::Show;
+using testing::Utf16LeBytes;
+
+CharTable Load(const DictionarySpec& spec) {
+  FixtureDictionary dictionary(spec);
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  return table;
+}
+
+TEST(SplitDictionaryBytes, SplitsAtCrLfOnly) {
+  struct Case {
+    std::u16string text;
+    std::vector<std::u16string> lines;
+  };
+  const Case cases[] = {
+      {u"a", {u"a"}},
+      {u"a\r\nb", {u"a", u"b"}},
+      {u"a\rb\nc", {u"a\rb\nc"}},        // a lone CR or LF stays in the line
+      {u"a\r\n", {u"a", u""}},           // a final line break gives an empty line
+      {u"a\r\n\r\nb", {u"a", u"", u"b"}},
+      {u"\r\r\n\n", {u"\r", u"\n"}},
+  };
+  for (const Case& c : cases) {
+    const DictionaryLines split = SplitDictionaryBytes(Utf16LeBytes(c.text));
+    ASSERT_EQ(split.lines.size(), c.lines.size()) << Show(c.text);
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(split.lines[i], c.lines[i]) << Show(c.text) << " line " << i;
+    }
+  }
+}
+
+TEST(SplitDictionaryBytes, TakesBytesAsLittleEndianUnitsAndIgnoresAFinalOddByte) {
+  const std::string bytes("\x2D\x4E\xFF\xFE\x41", 5);  // 中, U+FEFF, then a stray byte
+  const DictionaryLines split = SplitDictionaryBytes(bytes);
+  ASSERT_EQ(split.lines.size(), 1u);
+  EXPECT_EQ(split.lines[0], u"\u4E2D\uFEFF");
+}
+
+TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
+  const CharTable table = Load({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人",
+                                                u"的de", u"的dí"}});
+  EXPECT_EQ(table[u'中'].Reading, u"zhōng");
+  EXPECT_EQ(table[u'国'].Reading, u"guó");
+  EXPECT_EQ(table[u'文'].Reading, u"  ");  // a space right after the key
+  EXPECT_EQ(table[u'人'].Reading, u"  ");  // the key alone
+  EXPECT_EQ(table[u'的'].Reading, u"dí");  // a later line wins
+  EXPECT_EQ(table[u'字'].Reading, u"  ");  // no line at all
+  EXPECT_EQ(table[u'\0'].Reading, u"  ");
+}
+
+TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDuplicates) {
+  const CharTable table = Load({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b",
+                                                u"甲jiǎ"}});
+  // U+FF01 appears in the signed view; 甲 stays listed although a later
+  // line gave it a longer reading.
+  const std::vector<std::int32_t> expected = {u'!', -255, u'!', u'甲'};
+  EXPECT_EQ(table.OneCharReadingCodes, expected);
+  EXPECT_EQ(table[u'甲'].Reading, u"jiǎ");
+}
+
+TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
+  FixtureDictionary dictionary({});
+  testing::WriteBytes(dictionary.path() / "Char.lib", Utf16LeBytes(u"\uFEFF中zhōng\r\n国guó"));
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  EXPECT_EQ(table[u'\uFEFF'].Reading, u"中zhōng");
+  EXPECT_EQ(table[u'中'].Reading, u"  ");
+  EXPECT_EQ(table[u'国'].Reading, u"guó");
+}
+
+TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
+  const CharTable table = Load({
+      .bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"人们,rén,men", u"人民,rén,mín#人口,rén,kǒu"},
+      .tri_lines = {u"中国人,zhōng,guó,rén,extra"},
+      .quad_lines = {u"中华民族,zhōng,huá,mín,zú"},
+  });
+  const CharRecord& zhong = table[u'中'];
+  ASSERT_EQ(zhong.Bi.Count, 2);
+  const auto& bi = table.Store<2>();
+  EXPECT_EQ(bi.WordChars[zhong.Bi.First], 0x56FD4E2Du);  // 中 in the low half, 国 above
+  EXPECT_EQ(bi.Words[zhong.Bi.First].Syllables[0], u"zhōng");
+  EXPECT_EQ(bi.Words[zhong.Bi.First].Syllables[1], u"guó");
+  EXPECT_EQ(bi.Words[zhong.Bi.First + 1].Syllables[1], u"wén");
+
+  // A later line for the same character replaces the earlier one whole.
+  const CharRecord& ren = table[u'人'];
+  ASSERT_EQ(ren.Bi.Count, 2);
+  EXPECT_EQ(bi.Words[ren.Bi.First].Syllables[1], u"mín");
+  EXPECT_EQ(bi.Words[ren.Bi.First + 1].Syllables[1], u"kǒu");
+
+  // Three characters and a zero fourth unit; fields after the last syllable
+  // are ignored.
+  const auto& tri = table.Store<3>();
+  ASSERT_EQ(zhong.Tri.Count, 1);
+  EXPECT_EQ(tri.WordChars[zhong.Tri.First], 0x00004EBA56FD4E2Dull);
+  EXPECT_EQ(tri.Words[zhong.Tri.First].Syllables[2], u"rén");
+  ASSERT_EQ(zhong.Quad.Count, 1);
+  EXPECT_EQ(table.Store<4>().Words[zhong.Quad.First].Syllables[3], u"zú");
+}
+
+TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) {
+  const CharTable table = Load({.bi_lines = {u"中, zhōng ,guó "}, .tri_lines = {u"中国,a,b,c"},
+                                .quad_lines = {u"中国人们民,a,b,c,d"}});
+  const CharRecord& zhong = table[u'中'];
+  EXPECT_EQ(table.Store<2>().WordChars[zhong.Bi.First], 0x00004E2Du);
+  EXPECT_EQ(table.Store<2>().Words[zhong.Bi.First].Syllables[0], u" zhōng ");
+  EXPECT_EQ(table.Store<2>().Words[zhong.Bi.First].Syllables[1], u"guó ");
+  EXPECT_EQ(table.Store<3>().WordChars[zhong.Tri.First], 0x0000000056FD4E2Dull);
+  // Only the first four units of a longer word field are kept.
+  EXPECT_EQ(table.Store<4>().WordChars[zhong.Quad.First], 0x4EEC4EBA56FD4E2Dull);
+}
+
+struct FailureCase {
+  const char* name;
+  DictionarySpec spec;
+  const char* file;
+  std::size_t line;
+  const char* fault;
+};
+
+TEST(LoadDictionaries, FailuresNameTheFileTheLineAndTheFault) {
+  const FailureCase cases[] = {
+      {"empty line", {.char_lines = {u"中zhōng", u"", u"国guó"}}, "Char.lib", 2, "the line is empty"},
+      {"final line break", {.char_lines = {u"中zhōng", u""}}, "Char.lib", 2, "the line is empty"},
+      {"leading space", {.char_lines = {u"中zhōng", u" x"}}, "Char.lib", 2,
+       "the line begins with a space"},
+      {"empty word line", {.bi_lines = {u"中国,zhōng,guó", u""}}, "BiChar.lib", 2,
+       "the line is empty"},
+      {"empty item", {.bi_lines = {u"中国,zhōng,guó##中文,zhōng,wén"}}, "BiChar.lib", 1,
+       "item 2 is empty"},
+      {"trailing #", {.tri_lines = {u"中国人,a,b,c#"}}, "TriChar.lib", 1, "item 2 is empty"},
+      {"too few syllables", {.tri_lines = {u"中国人,a,b,c", u"人们,x,y"}}, "TriChar.lib", 2,
+       "item 1 needs 3 syllables, has 2"},
+      {"no syllables", {.quad_lines = {u"中华民族"}}, "QuadrChar.lib", 1,
+       "item 1 needs 4 syllables, has 0"},
+  };
+  for (const FailureCase& c : cases) {
+    FixtureDictionary dictionary(c.spec);
+    CharTable table;
+    try {
+      LoadDictionaries(dictionary.path(), table);
+      ADD_FAILURE() << c.name << ": loaded";
+    } catch (const DictionaryError& error) {
+      EXPECT_EQ(error.file(), dictionary.path() / c.file) << c.name;
+      EXPECT_EQ(error.line(), c.line) << c.name;
+      const std::string expected = (dictionary.path() / c.file).string() + ": line " +
+                                   std::to_string(c.line) + ": " + c.fault;
+      EXPECT_EQ(error.what(), expected) << c.name;
+    }
+  }
+}
+
+TEST(LoadDictionaries, AMissingOrEmptyFileFailsTheLoad) {
+  for (const char* file : {"Char.lib", "BiChar.lib", "TriChar.lib", "QuadrChar.lib"}) {
+    for (const bool remove : {true, false}) {
+      FixtureDictionary dictionary({});
+      if (remove) std::filesystem::remove(dictionary.path() / file);
+      else testing::WriteBytes(dictionary.path() / file, "");
+      CharTable table;
+      try {
+        LoadDictionaries(dictionary.path(), table);
+        ADD_FAILURE() << file << " loaded";
+      } catch (const DictionaryError& error) {
+        EXPECT_EQ(error.file(), dictionary.path() / file);
+        EXPECT_EQ(error.line(), 0u);
+        const std::string message = error.what();
+        EXPECT_NE(message.find(remove ? "cannot open the file" : "the file is empty"),
+                  std::string::npos)
+            << message;
+      }
+    }
+  }
+}
+
+TEST(LoadDictionaries, AFileOfOneOddByteCountsAsHoldingAnEmptyLine) {
+  FixtureDictionary dictionary({});
+  testing::WriteBytes(dictionary.path() / "Char.lib", "x");
+  CharTable table;
+  EXPECT_THROW(LoadDictionaries(dictionary.path(), table), DictionaryError);
+}
+
+}  // namespace
+}  // namespace tolvi

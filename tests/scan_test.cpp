@@ -1,0 +1,179 @@
+// Forward maximum matching: longest word first, first entry of a list wins,
+// no backtracking, never past the end of the text.
+
+#include "convert/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dictionary/reader.h"
+#include "tests/dictionary_fixture.h"
+
+namespace tolvi {
+namespace {
+
+using testing::DictionarySpec;
+using testing::FixtureDictionary;
+using testing::Show;
+
+struct Piece {
+  std::size_t start;
+  std::size_t length;
+  std::u16string first_syllable;  // empty for a single character
+  bool operator==(const Piece&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Piece& piece) {
+  return out << "{" << piece.start << "," << piece.length << "," << Show(piece.first_syllable)
+             << "}";
+}
+
+CharTable LoadTable(const DictionarySpec& spec) {
+  FixtureDictionary dictionary(spec);
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  return table;
+}
+
+std::vector<Piece> Scan(const CharTable& table, std::u16string text) {
+  const std::size_t length = AppendGuardUnits(text);
+  std::vector<Piece> pieces;
+  ScanWords(table, text.data(), length, [&](const Segment& segment) {
+    EXPECT_EQ(segment.Record, &table[text[segment.Start]]);
+    pieces.push_back({segment.Start, segment.Length,
+                      segment.Syllables ? segment.Syllables[0] : std::u16string()});
+  });
+  return pieces;
+}
+
+// A deliberately plain version of the scan: compares the text with each
+// entry's stored characters unit by unit, walking every list in order.
+template <int N>
+const WordRecord<N>* NaiveFind(const CharTable& table, const std::u16string& text, std::size_t j) {
+  const WordList& list = CharTable::List<N>(table[text[j]]);
+  const WordStore<N>& store = table.Store<N>();
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    const std::uint64_t chars = store.WordChars[list.First + static_cast<std::uint32_t>(i)];
+    bool same = true;
+    for (int u = 0; u < (N == 2 ? 2 : 4); ++u) {
+      const char16_t want = static_cast<char16_t>(chars >> (16 * u));
+      const char16_t have = u < N ? text[j + static_cast<std::size_t>(u)] : u'\0';
+      same = same && want == have;
+    }
+    if (same) return &store.Words[list.First + static_cast<std::uint32_t>(i)];
+  }
+  return nullptr;
+}
+
+std::vector<Piece> NaiveScan(const CharTable& table, const std::u16string& text) {
+  std::vector<Piece> pieces;
+  std::size_t j = 0;
+  while (j < text.size()) {
+    const std::size_t left = text.size() - j;
+    if (left >= 4 && NaiveFind<4>(table, text, j)) {
+      pieces.push_back({j, 4, NaiveFind<4>(table, text, j)->Syllables[0]});
+      j += 4;
+    } else if (left >= 3 && NaiveFind<3>(table, text, j)) {
+      pieces.push_back({j, 3, NaiveFind<3>(table, text, j)->Syllables[0]});
+      j += 3;
+    } else if (left >= 2 && NaiveFind<2>(table, text, j)) {
+      pieces.push_back({j, 2, NaiveFind<2>(table, text, j)->Syllables[0]});
+      j += 2;
+    } else {
+      pieces.push_back({j, 1, u""});
+      j += 1;
+    }
+  }
+  return pieces;
+}
+
+const DictionarySpec& Words() {
+  static const DictionarySpec spec{
+      .bi_lines = {u"AB,ab1,b1#AB,ab2,b2#AC,ac,c", u"BC,bc,c", u"\xD840\xDC00,sur,rogate",
+                   std::u16string(u"\0X,nul,x", 8)},
+      .tri_lines = {u"ABC,abc,b,c", u"XYZW,never,y,z"},  // XYZW keeps a fourth unit
+      .quad_lines = {u"BCDE,bcde,c,d,e", u"ABCD,abcd,b,c,d", u"CDEF,cdef,d,e,f"},
+  };
+  return spec;
+}
+
+TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
+  const CharTable table = LoadTable(Words());
+  struct Case {
+    std::u16string text;
+    std::vector<Piece> pieces;
+  };
+  const Case cases[] = {
+      {u"", {}},
+      {u"A", {{0, 1, u""}}},  // begins words, but a lone character stays one
+      {u"AB", {{0, 2, u"ab1"}}},  // the first of two equal entries wins
+      {u"ABC", {{0, 3, u"abc"}}},
+      {u"ABCD", {{0, 4, u"abcd"}}},  // ends exactly at the end of the text
+      {u"ABCDE", {{0, 4, u"abcd"}, {4, 1, u""}}},
+      // A B is taken and B C D E never considered.
+      {u"ABXDE", {{0, 2, u"ab1"}, {2, 1, u""}, {3, 1, u""}, {4, 1, u""}}},
+      {u"ACCDEF", {{0, 2, u"ac"}, {2, 4, u"cdef"}}},
+      {u"XYZ", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
+      {u"XYZW", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}, {3, 1, u""}}},
+      {u"\xD840\xDC00\xD840", {{0, 2, u"sur"}, {2, 1, u""}}},
+      {u"A\xD840" u"B", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
+      {std::u16string(u"\0XA", 3), {{0, 2, u"nul"}, {2, 1, u""}}},
+      {std::u16string(u"A\0B", 3), {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Scan(table, c.text), c.pieces) << Show(c.text);
+  }
+}
+
+TEST(ScanWords, NeverMatchesPastTheEndEvenWhenAWordHoldsZeroUnits) {
+  // Words whose stored characters end in U+0000 would equal the guard units.
+  const CharTable table = LoadTable({.bi_lines = {u"Q,q,z"}, .tri_lines = {u"QR,qr,r,z"},
+                                     .quad_lines = {u"QRS,qrs,r,s,z"}});
+  EXPECT_EQ(Scan(table, u"Q"), (std::vector<Piece>{{0, 1, u""}}));
+  EXPECT_EQ(Scan(table, u"QR"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}}));
+  EXPECT_EQ(Scan(table, u"QRS"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}));
+  // Inside the text the zero units are real characters and do match.
+  EXPECT_EQ(Scan(table, std::u16string(u"QRS\0", 4)), (std::vector<Piece>{{0, 4, u"qrs"}}));
+}
+
+TEST(ScanWords, WordsFiledUnderAnotherCharacterNeverMatch) {
+  // All items of a line belong to its first character; "BC" here is filed
+  // under A and so can never be found.
+  const CharTable table = LoadTable({.bi_lines = {u"AB,a,b#BC,b,c"}});
+  EXPECT_EQ(Scan(table, u"BC"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}}));
+}
+
+// Generated texts over a small alphabet against the plain reference scan,
+// with lists long enough to be searched through the index as well as short
+// ones that are walked.
+TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
+  const std::u16string alphabet = u"ABCDEFGH";
+  std::mt19937 random(12345);
+  auto pick = [&] { return alphabet[random() % alphabet.size()]; };
+  DictionarySpec spec;
+  for (const char16_t first : alphabet) {
+    for (int n = 2; n <= 4; ++n) {
+      std::u16string line;
+      const int items = first < u'D' ? 40 : 3;  // A..C have indexed lists
+      for (int i = 0; i < items; ++i) {
+        std::u16string word(1, first);
+        for (int k = 1; k < n; ++k) word += pick();
+        if (!line.empty()) line += u'#';
+        line += word;
+        for (int k = 0; k < n; ++k) line += u"," + std::u16string(1, u'a' + static_cast<char16_t>(i % 26));
+      }
+      (n == 2 ? spec.bi_lines : n == 3 ? spec.tri_lines : spec.quad_lines).push_back(line);
+    }
+  }
+  const CharTable table = LoadTable(spec);
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    const std::size_t size = random() % 40;
+    for (std::size_t i = 0; i < size; ++i) text += pick();
+    ASSERT_EQ(Scan(table, text), NaiveScan(table, text)) << Show(text);
+  }
+}
+
+}  // namespace
+}  // namespace tolvi
