@@ -1,0 +1,65 @@
+// Wrapping the annotated layout's line pairs at CharNum columns.
+
+#include "convert/wrap.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/dictionary_fixture.h"
+
+namespace tolvi {
+namespace {
+
+using testing::Show;
+
+struct Case {
+  const char* name;
+  std::u16string reading;
+  std::u16string characters;
+  std::int16_t CharNum;
+  std::u16string expected;
+};
+
+TEST(WrapLinePairs, CutsAfterSpacesAndKeepsEveryCharacter) {
+  const std::u16string ten = u"abcdefghij";
+  const Case cases[] = {
+      {"fits", u"wǒ ài", u"我爱", 75, u"wǒ ài\r\n我爱"},
+      {"worked example", u"wǒ ài zhōngguó   ", u"我 爱   中国   。", 11,
+       u"wǒ ài \r\n我 爱 \r\nzhōngguó   \r\n  中国   。"},
+      {"wide character straddles the cut", std::u16string(15, u' '), ten + u"\uFF0Cklm", 11,
+       std::u16string(12, u' ') + u"\r\n" + ten + u"\uFF0C\r\n   \r\nklm"},
+      {"exactly CharNum units", std::u16string(11, u'x'), u"abcdefghijk", 11,
+       u"xxxxxxxxxxx\r\nabcdefghijk"},
+      {"one unit more", std::u16string(12, u'x'), u"abcdefghijkl", 11,
+       u"xxxxxxxxxxx\r\nabcdefghijk\r\nx\r\nl"},
+      {"no space in reach: cut inside a syllable", u"zhuangzhuangzhuang", u"壮壮壮     ", 11,
+       u"zhuangzhuan\r\n壮壮壮     \r\ngzhuang\r\n"},
+      {"Latin text cut every CharNum letters", std::u16string(25, u' '),
+       u"the quick brown fox jumps", 11,
+       u"           \r\nthe quick b\r\n           \r\nrown fox ju\r\n   \r\nmps"},
+      {"empty lines between breaks", u"a\r\n\r\nb", u"A\r\n\r\nB", 11, u"a\r\nA\r\n\r\n\r\nb\r\nB"},
+      {"text ending in CR LF", u"a\r\n", u"A\r\n", 11, u"a\r\nA\r\n\r\n"},
+      {"a single CR LF", u"\r\n", u"\r\n", 11, u"\r\n\r\n\r\n"},
+      {"empty reading line: characters not cut", u"", std::u16string(30, u'x'), 11,
+       u"\r\n" + std::u16string(30, u'x')},
+      // The last character piece keeps all the rest of its line.
+      {"character line longer than its reading", u"aaaaaa aaaaaa", u"一二三四五六七八九十百千万", 11,
+       u"aaaaaa a\r\n一二三四\r\naaaaa\r\n五六七八九十百千万"},
+      // A line that one side lacks counts as empty; nothing is lost.
+      {"more character lines", u"a", u"A\r\nB", 11, u"a\r\nA\r\n\r\nB"},
+      {"more reading lines", u"a\r\nb", u"A", 11, u"a\r\nA\r\nb\r\n"},
+      {"character line ends first", u"a b c d e f g h", u"x", 11, u"a b c d e \r\nx\r\nf g h\r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WrapLinePairs(c.reading, c.characters, c.CharNum), c.expected)
+        << c.name << ": " << Show(WrapLinePairs(c.reading, c.characters, c.CharNum));
+  }
+}
+
+TEST(WrapLinePairs, UnitZeroCountsAsWide) {
+  const std::u16string characters = std::u16string(u"abcdefghij", 10) + std::u16string(1, u'\0') + u"z";
+  EXPECT_EQ(WrapLinePairs(std::u16string(13, u' '), characters, 11),
+            std::u16string(12, u' ') + u"\r\n" + characters.substr(0, 11) + u"\r\n \r\nz");
+}
+
+}  // namespace
+}  // namespace tolvi
