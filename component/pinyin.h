@@ -48,7 +48,7 @@ class CharTable;
 
 // Raised when a dictionary file cannot be used. what() names the file (full
 // path), the 1-based line where there is one, and the fault, for example
-// "/usr/share/tolvipinyin/BiChar.lib: line 12, item 3: needs 2 syllables, has 1".
+// "/usr/share/tolvipinyin/BiChar.lib: line 12: item 3 needs 2 syllables, has 1".
 class DictionaryError : public std::runtime_error {
  public:
   DictionaryError(std::filesystem::path file, std::size_t line, const std::string& fault);
