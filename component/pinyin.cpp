@@ -45,9 +45,12 @@ std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std
     case 0:
       return CurFlag0 == 0 ? AnnotateByWord(table, Text, char_num_)
                            : AnnotateBySyllable(table, Text, char_num_);
-    case 1: return CurFlag0 == 0 ? InlineByWord(table, Text) : InlineBySyllable(table, Text);
-    case 2: return CurFlag0 == 0 ? ReadingsByWord(table, Text) : ReadingsBySyllable(table, Text);
-    default: return std::nullopt;
+    case 1:
+      return CurFlag0 == 0 ? InlineByWord(table, Text) : InlineBySyllable(table, Text);
+    case 2:
+      return CurFlag0 == 0 ? ReadingsByWord(table, Text) : ReadingsBySyllable(table, Text);
+    default:
+      return std::nullopt;
   }
 }
 

@@ -5,11 +5,25 @@ namespace tolvi {
 char16_t CapitalOf(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
   switch (c) {
-    case u'\u00E0': case u'\u00E1': case u'\u0101': case u'\u01CE': return u'A';
-    case u'\u00E8': case u'\u00E9': case u'\u0113': case u'\u011B': return u'E';
-    case u'\u00F2': case u'\u00F3': case u'\u014D': case u'\u01D2': return u'O';
-    case u'\u0261': return u'G';
-    default: return u'\0';
+    case u'\u00E0':
+    case u'\u00E1':
+    case u'\u0101':
+    case u'\u01CE':
+      return u'A';
+    case u'\u00E8':
+    case u'\u00E9':
+    case u'\u0113':
+    case u'\u011B':
+      return u'E';
+    case u'\u00F2':
+    case u'\u00F3':
+    case u'\u014D':
+    case u'\u01D2':
+      return u'O';
+    case u'\u0261':
+      return u'G';
+    default:
+      return u'\0';
   }
 }
 

@@ -24,8 +24,8 @@ namespace tolvi {
 
 // One piece of the text found by ScanWords.
 struct Segment {
-  std::size_t Start;  // position of its first code unit
-  std::size_t Length;  // 4, 3, 2 or 1 code units
+  std::size_t Start;         // position of its first code unit
+  std::size_t Length;        // 4, 3, 2 or 1 code units
   const CharRecord* Record;  // record of the code unit at Start
   // The matched word's syllables (Length of them), or nullptr for a single
   // character, whose reading is Record->Reading. Points into the table.

@@ -51,7 +51,8 @@ void CharTable::BuildIndex() {
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = List<N>(records_[code]);
     if (list.Count <= WordStore<N>::kWalkLimit) continue;
-    for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count); ++i) {
+    for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
+         ++i) {
       // A key can only ever be built at a position holding its first unit,
       // so a word filed under another character can never match; leaving it
       // out keeps one index per store exact.

@@ -105,7 +105,7 @@ class FirstMatchIndex {
 
 template <int N>
 struct WordStore {
-  std::vector<WordKey<N>> WordChars;   // parallel to Words
+  std::vector<WordKey<N>> WordChars;  // parallel to Words
   std::vector<WordRecord<N>> Words;
   // Lists at most this long are searched by walking their keys; longer ones
   // through `index`, which gives exactly the same (first) entry.
@@ -133,9 +133,12 @@ class CharTable {
 
   template <int N>
   WordStore<N>& Store() {
-    if constexpr (N == 2) return bi_;
-    else if constexpr (N == 3) return tri_;
-    else return quad_;
+    if constexpr (N == 2)
+      return bi_;
+    else if constexpr (N == 3)
+      return tri_;
+    else
+      return quad_;
   }
   template <int N>
   const WordStore<N>& Store() const {
@@ -143,9 +146,12 @@ class CharTable {
   }
   template <int N>
   static WordList& List(CharRecord& record) {
-    if constexpr (N == 2) return record.Bi;
-    else if constexpr (N == 3) return record.Tri;
-    else return record.Quad;
+    if constexpr (N == 2)
+      return record.Bi;
+    else if constexpr (N == 3)
+      return record.Tri;
+    else
+      return record.Quad;
   }
   template <int N>
   static const WordList& List(const CharRecord& record) {

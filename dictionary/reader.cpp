@@ -58,8 +58,9 @@ DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) {
     const int error = errno;
-    throw DictionaryError(file, 0, std::string("cannot open the file: ") +
-                                       (error != 0 ? std::strerror(error) : "unknown error"));
+    throw DictionaryError(file, 0,
+                          std::string("cannot open the file: ") +
+                              (error != 0 ? std::strerror(error) : "unknown error"));
   }
   const std::streamoff length = in.tellg();
   if (length < 0) throw DictionaryError(file, 0, "cannot learn the length of the file");
@@ -112,9 +113,9 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
       for (;;) {
         const std::size_t field_end = item.find(u',', field_start);
         if (field_count <= kSyllables) {
-          fields[field_count] = item.substr(
-              field_start,
-              field_end == std::u16string_view::npos ? field_end : field_end - field_start);
+          fields[field_count] = item.substr(field_start, field_end == std::u16string_view::npos
+                                                             ? field_end
+                                                             : field_end - field_start);
         }
         ++field_count;  // fields after the last syllable are ignored
         if (field_end == std::u16string_view::npos) break;

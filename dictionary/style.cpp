@@ -16,15 +16,14 @@ constexpr std::array<char16_t, 32> kRowA8Letters = {
     u'\u00FC', u'\u00EA', u'\u0251', u'\u1E3F', u'\u0144', u'\u0148', u'\u01F9', u'\u0261'};
 
 bool InRow(char16_t c, std::size_t count) {
-  return std::find(kRowA8Letters.begin(), kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count),
+  return std::find(kRowA8Letters.begin(),
+                   kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count),
                    c) != kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count);
 }
 
 // "  " marks a code without a dictionary reading; the reading steps leave it
 // alone, and one-unit readings are reached only through the list.
-bool IsMultiUnit(const std::u16string& reading) {
-  return reading.size() >= 2 && reading != u"  ";
-}
+bool IsMultiUnit(const std::u16string& reading) { return reading.size() >= 2 && reading != u"  "; }
 
 void Trim(std::u16string& text) {
   const std::size_t end = text.find_last_not_of(u' ');
@@ -58,9 +57,12 @@ void WalkTable(CharTable& table, OnReading on_reading, OnBi on_bi, OnTri on_tri,
   for (std::int32_t code = -32768; code <= 32767; ++code) {
     CharRecord& record = table[CharTable::FromSigned(code)];
     on_reading(record.Reading);
-    for (std::int32_t i = 0; i < record.Bi.Count; ++i) on_bi(bi[record.Bi.First + static_cast<std::uint32_t>(i)].Syllables);
-    for (std::int32_t i = 0; i < record.Tri.Count; ++i) on_tri(tri[record.Tri.First + static_cast<std::uint32_t>(i)].Syllables);
-    for (std::int32_t i = 0; i < record.Quad.Count; ++i) on_quad(quad[record.Quad.First + static_cast<std::uint32_t>(i)].Syllables);
+    for (std::int32_t i = 0; i < record.Bi.Count; ++i)
+      on_bi(bi[record.Bi.First + static_cast<std::uint32_t>(i)].Syllables);
+    for (std::int32_t i = 0; i < record.Tri.Count; ++i)
+      on_tri(tri[record.Tri.First + static_cast<std::uint32_t>(i)].Syllables);
+    for (std::int32_t i = 0; i < record.Quad.Count; ++i)
+      on_quad(quad[record.Quad.First + static_cast<std::uint32_t>(i)].Syllables);
   }
 }
 
@@ -80,9 +82,15 @@ void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t fl
   for (std::uint32_t code = first; code <= last; ++code) {
     std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
     switch (flag1) {
-      case 0: reading = blank; break;
-      case 1: reading.clear(); break;
-      default: reading.assign(1, static_cast<char16_t>(code)); break;
+      case 0:
+        reading = blank;
+        break;
+      case 1:
+        reading.clear();
+        break;
+      default:
+        reading.assign(1, static_cast<char16_t>(code));
+        break;
     }
   }
 }
@@ -92,8 +100,7 @@ void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t fl
 bool EndsOpen(const std::u16string& syllable) {
   if (syllable.empty()) return false;
   const char16_t c = syllable.back();
-  return c == u'a' || c == u'e' || c == u'i' || c == u'n' || c == u'o' || c == u'u' ||
-         InRow(c, 32);
+  return c == u'a' || c == u'e' || c == u'i' || c == u'n' || c == u'o' || c == u'u' || InRow(c, 32);
 }
 
 bool BeginsOpen(const std::u16string& syllable) {
@@ -194,21 +201,27 @@ void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   const std::u16string two_spaces = u"  ";
   for (std::uint32_t code = 0x0000; code <= 0x001F; ++code) {
     std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
-    if (flag1 == 1) reading.clear();
-    else reading.assign(1, static_cast<char16_t>(code));
+    if (flag1 == 1)
+      reading.clear();
+    else
+      reading.assign(1, static_cast<char16_t>(code));
   }
   WriteRange(table, 0x0020, 0x02FF, flag1, one_space);
   WriteRange(table, 0x0300, 0x33FF, flag1, two_spaces);
   WriteRange(table, 0xFF00, 0xFFFF, flag1, two_spaces);
 
   StripStyleMarks(table);
-  if (Flag0 == 0 && flag1 != 1) StyleWordsSpaced(table);
-  else if (Flag0 == 0) StyleWordsUnspaced(table);
-  else if (flag1 != 1) StyleSyllablesSpaced(table);
+  if (Flag0 == 0 && flag1 != 1)
+    StyleWordsSpaced(table);
+  else if (Flag0 == 0)
+    StyleWordsUnspaced(table);
+  else if (flag1 != 1)
+    StyleSyllablesSpaced(table);
 
   // Sentence-ending marks: U+0000 place-holders in the annotated layout (one
   // for a narrow mark, two for a wide one), themselves in (0, 2).
-  static constexpr std::array<char16_t, 6> kMarks = {u'!', u'.', u'?', u'\uFF01', u'\uFF1F', u'\u3002'};
+  static constexpr std::array<char16_t, 6> kMarks = {u'!',      u'.',      u'?',
+                                                     u'\uFF01', u'\uFF1F', u'\u3002'};
   if (flag1 == 0) {
     for (const char16_t mark : kMarks) {
       table[mark].Reading.assign(mark < 0x0300 ? 1 : 2, u'\0');

@@ -19,20 +19,20 @@ struct Case {
 TEST(CapitalizeSentences, CapitalisesAfterSentenceMarksAndIndents) {
   const Case cases[] = {
       {u"", u""},
-      {u"wǒ", u"wǒ"},                          // no indent: stays small
+      {u"wǒ", u"wǒ"},  // no indent: stays small
       {u" wǒ", u" Wǒ"},
-      {u"\u3000ài", u"\u3000Ai"},               // toned a becomes plain A
+      {u"\u3000ài", u"\u3000Ai"},  // toned a becomes plain A
       {u"a. b", u"a. B"},
-      {u"a.  12 XY ēn", u"a.  12 XY En"},       // spaces, digits, capitals keep it pending
+      {u"a.  12 XY ēn", u"a.  12 XY En"},  // spaces, digits, capitals keep it pending
       {u"a!ǒu?ě\uFF01ɡ\uFF1Fz\u3002q", u"a!Ou?E\uFF01G\uFF1FZ\u3002Q"},
-      {u"a.īnǚ yī", u"a.īNǚ yī"},               // toned i, u, ü pass it on
+      {u"a.īnǚ yī", u"a.īNǚ yī"},  // toned i, u, ü pass it on
       {u"a.\r\n b", u"a.\r\n B"},
       {u"a.\r\n\u3000b", u"a.\r\n\u3000B"},
-      {u"a.\r\nb", u"a.\r\nb"},                  // a break without an indent clears it
-      {u"a.\r b", u"a.\r b"},                    // a CR without LF clears it too
+      {u"a.\r\nb", u"a.\r\nb"},  // a break without an indent clears it
+      {u"a.\r b", u"a.\r b"},    // a CR without LF clears it too
       {u"a.\r", u"a.\r"},
       {u"a\r\n", u"a\r\n"},
-      {u"a.\n b", u"a.\n B"},                    // a lone LF is an ordinary unit
+      {u"a.\n b", u"a.\n B"},  // a lone LF is an ordinary unit
   };
   for (const Case& c : cases) {
     std::u16string text = c.in;
@@ -45,17 +45,17 @@ TEST(CapitalizeReadingLine, CapitalisesAfterPlaceHoldersAndFourSpaceIndents) {
   const std::u16string nul(1, u'\0');
   const Case cases[] = {
       {u"", u""},
-      {u"   a", u"   a"},                        // three spaces are not an indent
+      {u"   a", u"   a"},  // three spaces are not an indent
       {u"    a", u"    A"},
       {u"wǒ" + nul + u"  ài", u"wǒ   Ai"},
-      {u"a" + nul + nul + u"b", u"a  B"},        // the second U+0000 is blanked too
+      {u"a" + nul + nul + u"b", u"a  B"},  // the second U+0000 is blanked too
       {u"a" + nul + u"X1 ó", u"a X1 O"},
-      {u"a" + nul + u"\r\nb", u"a \r\nb"},       // the break clears it
+      {u"a" + nul + u"\r\nb", u"a \r\nb"},  // the break clears it
       {u"a\r\n    b", u"a\r\n    B"},
       {u"a\r\n   b", u"a\r\n   b"},
-      {u"a" + nul + u"\r\n   ", u"a \r\n   "},   // a CR among the last five units
+      {u"a" + nul + u"\r\n   ", u"a \r\n   "},  // a CR among the last five units
       {u"a\r\n    ", u"a\r\n    "},
-      {u"a. b! c", u"a. b! c"},                  // marks themselves arm nothing here
+      {u"a. b! c", u"a. b! c"},  // marks themselves arm nothing here
       {u"    \u012B \u0261", u"    \u012B G"},
   };
   for (const Case& c : cases) {

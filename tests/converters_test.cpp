@@ -45,8 +45,8 @@ TEST(AnnotatedLayout, LaysOutTheWorkedSentence) {
   Pinyin pinyin(dictionary.path());
   const std::u16string text = u"我爱中国\u3002\r\n谢谢";
   const Case cases[] = {
-      {"by word", 0, 0, text,
-       u"wǒ ài zhōngguó   \r\n我 爱   中国   \u3002\r\nxièxie \r\n 谢谢  ", text + kGuards},
+      {"by word", 0, 0, text, u"wǒ ài zhōngguó   \r\n我 爱   中国   \u3002\r\nxièxie \r\n 谢谢  ",
+       text + kGuards},
       {"by syllable", 1, 0, text,
        u"wǒ ài zhōng guó   \r\n我 爱   中   国 \u3002\r\nxiè xie \r\n 谢  谢 ",
        u"我 爱   中   国 \u3002\r\n 谢  谢 "},
@@ -94,9 +94,10 @@ TEST(InlineLayout, WritesReadingsAfterWordsOrCharacters) {
   const Case cases[] = {
       {"by word", 0, 1, u"中国人\uFF0C", u"中国zhōngguó人rén\uFF0C", u""},
       {"by syllable", 1, 1, u"中国人\uFF0C", u"中zhōng国guó人rén\uFF0C", u""},
-      {"four characters, by word", 0, 1, u"一二三四", u"一二三四aaaaaaabbbbbbb-cccccccddddddd", u""},
-      {"four characters, by syllable", 1, 1, u"一二三四",
-       u"一aaaaaaa二bbbbbbb三ccccccc四ddddddd", u""},
+      {"four characters, by word", 0, 1, u"一二三四", u"一二三四aaaaaaabbbbbbb-cccccccddddddd",
+       u""},
+      {"four characters, by syllable", 1, 1, u"一二三四", u"一aaaaaaa二bbbbbbb三ccccccc四ddddddd",
+       u""},
       {"space-led last syllable, by word", 0, 1, u"花儿人", u"花huā人rén", u""},
       {"space-led last syllable, by syllable", 1, 1, u"花儿人", u"花huā人rén", u""},
       {"no reading: two spaces", 0, 1, u"字", u"字  ", u""},
@@ -116,7 +117,8 @@ TEST(ReadingsLayout, WritesReadingsWithSentenceCapitals) {
       {"not indented", 0, 2, u"中国", u"zhōngguó ", u"中国" + kGuards},
       {"space-led last syllable, by word", 0, 2, u"花儿人", u"huā rrén ", u"花儿人" + kGuards},
       {"space-led last syllable, by syllable", 1, 2, u"花儿人", u"huā rén ", u"花儿人" + kGuards},
-      {"Latin text", 1, 2, u"ok. fine\r\n next", u"ok. Fine\r\n Next", u"ok. fine\r\n next" + kGuards},
+      {"Latin text", 1, 2, u"ok. fine\r\n next", u"ok. Fine\r\n Next",
+       u"ok. fine\r\n next" + kGuards},
       {"no reading: two spaces", 0, 2, u"字", u"  ", u"字" + kGuards},
       {"empty", 1, 2, u"", u"", kGuards},
   };
@@ -131,8 +133,8 @@ TEST(AllLayouts, LineByLineEqualsWholeText) {
   FixtureDictionary dictionary(Sentences());
   Pinyin pinyin(dictionary.path());
   pinyin.CharNum(11);
-  const std::vector<std::u16string> lines = {u"  我爱中国\u3002谢谢", u"", u"\u3000花儿人好.我", u"中",
-                                             u"A中 abc 一二三四 def"};
+  const std::vector<std::u16string> lines = {u"  我爱中国\u3002谢谢", u"", u"\u3000花儿人好.我",
+                                             u"中", u"A中 abc 一二三四 def"};
   std::u16string whole;
   for (std::size_t i = 0; i < lines.size(); ++i) whole += (i ? u"\r\n" : u"") + lines[i];
   for (std::uint8_t Flag0 = 0; Flag0 <= 1; ++Flag0) {

@@ -1,12 +1,12 @@
 #include "tests/dictionary_fixture.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace tolvi::testing {
 

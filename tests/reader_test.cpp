@@ -31,8 +31,8 @@ TEST(SplitDictionaryBytes, SplitsAtCrLfOnly) {
   const Case cases[] = {
       {u"a", {u"a"}},
       {u"a\r\nb", {u"a", u"b"}},
-      {u"a\rb\nc", {u"a\rb\nc"}},        // a lone CR or LF stays in the line
-      {u"a\r\n", {u"a", u""}},           // a final line break gives an empty line
+      {u"a\rb\nc", {u"a\rb\nc"}},  // a lone CR or LF stays in the line
+      {u"a\r\n", {u"a", u""}},     // a final line break gives an empty line
       {u"a\r\n\r\nb", {u"a", u"", u"b"}},
       {u"\r\r\n\n", {u"\r", u"\n"}},
   };
@@ -53,8 +53,8 @@ TEST(SplitDictionaryBytes, TakesBytesAsLittleEndianUnitsAndIgnoresAFinalOddByte)
 }
 
 TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
-  const CharTable table = Load({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人",
-                                                u"的de", u"的dí"}});
+  const CharTable table =
+      Load({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
   EXPECT_EQ(table[u'中'].Reading, u"zhōng");
   EXPECT_EQ(table[u'国'].Reading, u"guó");
   EXPECT_EQ(table[u'文'].Reading, u"  ");  // a space right after the key
@@ -65,8 +65,8 @@ TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
 }
 
 TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDuplicates) {
-  const CharTable table = Load({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b",
-                                                u"甲jiǎ"}});
+  const CharTable table =
+      Load({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b", u"甲jiǎ"}});
   // U+FF01 appears in the signed view; 甲 stays listed although a later
   // line gave it a longer reading.
   const std::vector<std::int32_t> expected = {u'!', -255, u'!', u'甲'};
@@ -115,7 +115,8 @@ TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
 }
 
 TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) {
-  const CharTable table = Load({.bi_lines = {u"中, zhōng ,guó "}, .tri_lines = {u"中国,a,b,c"},
+  const CharTable table = Load({.bi_lines = {u"中, zhōng ,guó "},
+                                .tri_lines = {u"中国,a,b,c"},
                                 .quad_lines = {u"中国人们民,a,b,c,d"}});
   const CharRecord& zhong = table[u'中'];
   EXPECT_EQ(table.Store<2>().WordChars[zhong.Bi.First], 0x00004E2Du);
@@ -136,18 +137,37 @@ struct FailureCase {
 
 TEST(LoadDictionaries, FailuresNameTheFileTheLineAndTheFault) {
   const FailureCase cases[] = {
-      {"empty line", {.char_lines = {u"中zhōng", u"", u"国guó"}}, "Char.lib", 2, "the line is empty"},
-      {"final line break", {.char_lines = {u"中zhōng", u""}}, "Char.lib", 2, "the line is empty"},
-      {"leading space", {.char_lines = {u"中zhōng", u" x"}}, "Char.lib", 2,
-       "the line begins with a space"},
-      {"empty word line", {.bi_lines = {u"中国,zhōng,guó", u""}}, "BiChar.lib", 2,
+      {"empty line",
+       {.char_lines = {u"中zhōng", u"", u"国guó"}},
+       "Char.lib",
+       2,
        "the line is empty"},
-      {"empty item", {.bi_lines = {u"中国,zhōng,guó##中文,zhōng,wén"}}, "BiChar.lib", 1,
+      {"final line break", {.char_lines = {u"中zhōng", u""}}, "Char.lib", 2, "the line is empty"},
+      {"leading space",
+       {.char_lines = {u"中zhōng", u" x"}},
+       "Char.lib",
+       2,
+       "the line begins with a space"},
+      {"empty word line",
+       {.bi_lines = {u"中国,zhōng,guó", u""}},
+       "BiChar.lib",
+       2,
+       "the line is empty"},
+      {"empty item",
+       {.bi_lines = {u"中国,zhōng,guó##中文,zhōng,wén"}},
+       "BiChar.lib",
+       1,
        "item 2 is empty"},
       {"trailing #", {.tri_lines = {u"中国人,a,b,c#"}}, "TriChar.lib", 1, "item 2 is empty"},
-      {"too few syllables", {.tri_lines = {u"中国人,a,b,c", u"人们,x,y"}}, "TriChar.lib", 2,
+      {"too few syllables",
+       {.tri_lines = {u"中国人,a,b,c", u"人们,x,y"}},
+       "TriChar.lib",
+       2,
        "item 1 needs 3 syllables, has 2"},
-      {"no syllables", {.quad_lines = {u"中华民族"}}, "QuadrChar.lib", 1,
+      {"no syllables",
+       {.quad_lines = {u"中华民族"}},
+       "QuadrChar.lib",
+       1,
        "item 1 needs 4 syllables, has 0"},
   };
   for (const FailureCase& c : cases) {
@@ -170,8 +190,10 @@ TEST(LoadDictionaries, AMissingOrEmptyFileFailsTheLoad) {
   for (const char* file : {"Char.lib", "BiChar.lib", "TriChar.lib", "QuadrChar.lib"}) {
     for (const bool remove : {true, false}) {
       FixtureDictionary dictionary({});
-      if (remove) std::filesystem::remove(dictionary.path() / file);
-      else testing::WriteBytes(dictionary.path() / file, "");
+      if (remove)
+        std::filesystem::remove(dictionary.path() / file);
+      else
+        testing::WriteBytes(dictionary.path() / file, "");
       CharTable table;
       try {
         LoadDictionaries(dictionary.path(), table);

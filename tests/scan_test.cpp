@@ -106,7 +106,7 @@ TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
   };
   const Case cases[] = {
       {u"", {}},
-      {u"A", {{0, 1, u""}}},  // begins words, but a lone character stays one
+      {u"A", {{0, 1, u""}}},      // begins words, but a lone character stays one
       {u"AB", {{0, 2, u"ab1"}}},  // the first of two equal entries wins
       {u"ABC", {{0, 3, u"abc"}}},
       {u"ABCD", {{0, 4, u"abcd"}}},  // ends exactly at the end of the text
@@ -117,7 +117,9 @@ TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
       {u"XYZ", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
       {u"XYZW", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}, {3, 1, u""}}},
       {u"\xD840\xDC00\xD840", {{0, 2, u"sur"}, {2, 1, u""}}},
-      {u"A\xD840" u"B", {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
+      {u"A\xD840"
+       u"B",
+       {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
       {std::u16string(u"\0XA", 3), {{0, 2, u"nul"}, {2, 1, u""}}},
       {std::u16string(u"A\0B", 3), {{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}},
   };
@@ -128,8 +130,8 @@ TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
 
 TEST(ScanWords, NeverMatchesPastTheEndEvenWhenAWordHoldsZeroUnits) {
   // Words whose stored characters end in U+0000 would equal the guard units.
-  const CharTable table = LoadTable({.bi_lines = {u"Q,q,z"}, .tri_lines = {u"QR,qr,r,z"},
-                                     .quad_lines = {u"QRS,qrs,r,s,z"}});
+  const CharTable table = LoadTable(
+      {.bi_lines = {u"Q,q,z"}, .tri_lines = {u"QR,qr,r,z"}, .quad_lines = {u"QRS,qrs,r,s,z"}});
   EXPECT_EQ(Scan(table, u"Q"), (std::vector<Piece>{{0, 1, u""}}));
   EXPECT_EQ(Scan(table, u"QR"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}}));
   EXPECT_EQ(Scan(table, u"QRS"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}, {2, 1, u""}}));
@@ -161,7 +163,8 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
         for (int k = 1; k < n; ++k) word += pick();
         if (!line.empty()) line += u'#';
         line += word;
-        for (int k = 0; k < n; ++k) line += u"," + std::u16string(1, u'a' + static_cast<char16_t>(i % 26));
+        for (int k = 0; k < n; ++k)
+          line += u"," + std::u16string(1, u'a' + static_cast<char16_t>(i % 26));
       }
       (n == 2 ? spec.bi_lines : n == 3 ? spec.tri_lines : spec.quad_lines).push_back(line);
     }

@@ -24,8 +24,8 @@ CharTable LoadTable(const DictionarySpec& spec) {
 // The syllables of the first word of `length` characters filed under `first`.
 template <int N>
 const std::array<std::u16string, static_cast<std::size_t>(N)>& WordOf(const CharTable& table,
-                                                                     char16_t first,
-                                                                     std::size_t entry = 0) {
+                                                                      char16_t first,
+                                                                      std::size_t entry = 0) {
   const WordList& list = CharTable::List<N>(table[first]);
   return table.Store<N>().Words[list.First + entry].Syllables;
 }
@@ -72,11 +72,36 @@ TEST(PrepareStyle, GivesWordsTheMarksAndSpacesOfEachStyle) {
     S4 yiqing;
     std::u16string zhong;
   } cases[] = {
-      {0, 0, {u"xī", u"'ān "}, {u"tiān", u"'ān", u"mén "}, {u"yī", u"qīng", u"-èr", u"chǔ "}, u"zhōng "},
-      {0, 2, {u"xī", u"'ān "}, {u"tiān", u"'ān", u"mén "}, {u"yī", u"qīng", u"-èr", u"chǔ "}, u"zhōng "},
-      {0, 1, {u"xī", u"'ān"}, {u"tiān", u"'ān", u"mén"}, {u"yī", u"qīng", u"-èr", u"chǔ"}, u"zhōng"},
-      {1, 0, {u"xī ", u"ān "}, {u"tiān ", u"ān ", u"mén "}, {u"yī ", u"qīng ", u"èr ", u"chǔ "}, u"zhōng "},
-      {1, 2, {u"xī ", u"ān "}, {u"tiān ", u"ān ", u"mén "}, {u"yī ", u"qīng ", u"èr ", u"chǔ "}, u"zhōng "},
+      {0,
+       0,
+       {u"xī", u"'ān "},
+       {u"tiān", u"'ān", u"mén "},
+       {u"yī", u"qīng", u"-èr", u"chǔ "},
+       u"zhōng "},
+      {0,
+       2,
+       {u"xī", u"'ān "},
+       {u"tiān", u"'ān", u"mén "},
+       {u"yī", u"qīng", u"-èr", u"chǔ "},
+       u"zhōng "},
+      {0,
+       1,
+       {u"xī", u"'ān"},
+       {u"tiān", u"'ān", u"mén"},
+       {u"yī", u"qīng", u"-èr", u"chǔ"},
+       u"zhōng"},
+      {1,
+       0,
+       {u"xī ", u"ān "},
+       {u"tiān ", u"ān ", u"mén "},
+       {u"yī ", u"qīng ", u"èr ", u"chǔ "},
+       u"zhōng "},
+      {1,
+       2,
+       {u"xī ", u"ān "},
+       {u"tiān ", u"ān ", u"mén "},
+       {u"yī ", u"qīng ", u"èr ", u"chǔ "},
+       u"zhōng "},
       {1, 1, {u"xī", u"ān"}, {u"tiān", u"ān", u"mén"}, {u"yī", u"qīng", u"èr", u"chǔ"}, u"zhōng"},
   };
   // Run the pairs twice over, each starting from the previous one's table.
@@ -97,21 +122,16 @@ TEST(PrepareStyle, DividingMarksFollowTheOpenLetterRules) {
     std::u16string a, b;
     bool marked;
   } cases[] = {
-      {u"fāng", u"àn", false},        // ASCII g does not end open
-      {u"fān\u0261", u"àn", true},    // script g does
-      {u"xiān", u"àn", true},         // n ends open
-      {u"xī", u"nán", false},         // n never begins open
-      {u"xī", u"\u0144g", true},      // ń, ň and ǹ do
-      {u"xī", u"\u0148g", true},
-      {u"xī", u"\u01F9g", true},
-      {u"xī", u"\u1E3F", true},
-      {u"xī", u"\u0261a", false},     // script g never begins open
-      {u"Xī", u"Ān", false},          // capitals are neither
-      {u"xī", u"Ān", false},
-      {u"pà", u"ōu", true},
-      {u"ü", u"ê", true},
-      {u"\u0251", u"\u0251", true},
-      {u"xī", u"", false},            // empty is neither
+      {u"fāng", u"àn", false},      // ASCII g does not end open
+      {u"fān\u0261", u"àn", true},  // script g does
+      {u"xiān", u"àn", true},       // n ends open
+      {u"xī", u"nán", false},       // n never begins open
+      {u"xī", u"\u0144g", true},    // ń, ň and ǹ do
+      {u"xī", u"\u0148g", true},    {u"xī", u"\u01F9g", true}, {u"xī", u"\u1E3F", true},
+      {u"xī", u"\u0261a", false},  // script g never begins open
+      {u"Xī", u"Ān", false},       // capitals are neither
+      {u"xī", u"Ān", false},        {u"pà", u"ōu", true},      {u"ü", u"ê", true},
+      {u"\u0251", u"\u0251", true}, {u"xī", u"", false},  // empty is neither
       {u"", u"ān", false},
   };
   for (const auto& c : cases) {
@@ -130,10 +150,12 @@ TEST(PrepareStyle, FourCharacterWordsGetTheHyphenAndNoMarkBeforeTheThirdSyllable
 }
 
 TEST(PrepareStyle, ProtectedLastSyllablesAreNeverTrimmedOrAppendedTo) {
-  CharTable table = LoadTable({.bi_lines = {u"儿子,ér, zi#儿女,ér,"}, .tri_lines = {u"儿童节, ,tóng,  "}});
+  CharTable table =
+      LoadTable({.bi_lines = {u"儿子,ér, zi#儿女,ér,"}, .tri_lines = {u"儿童节, ,tóng,  "}});
   for (const auto& pair : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1},
                            std::pair{1, 2}, std::pair{0, 2}}) {
-    PrepareStyle(table, static_cast<std::uint8_t>(pair.first), static_cast<std::uint8_t>(pair.second));
+    PrepareStyle(table, static_cast<std::uint8_t>(pair.first),
+                 static_cast<std::uint8_t>(pair.second));
     EXPECT_EQ(WordOf<2>(table, u'儿', 0)[1], u" zi");
     EXPECT_EQ(WordOf<2>(table, u'儿', 1)[1], u"");
     EXPECT_EQ(WordOf<3>(table, u'儿')[2], u"  ");
@@ -158,16 +180,34 @@ TEST(PrepareStyle, NonChineseRangesGetBlanksEmptyReadingsOrThemselves) {
     char16_t code;
     std::u16string reading;
   } cases[] = {
-      {0, 0, u'A', u" "},          {0, 0, u'\u3000', u"  "},  {0, 0, u'!', nul},
-      {0, 0, u'\u3002', std::u16string(2, u'\0')},            {0, 0, u'\uFF01', std::u16string(2, u'\0')},
-      {0, 0, u'\t', u"\t"},        {0, 0, u'\r', u"\r"},      {0, 0, u'\0', nul},
-      {0, 0, u'\u02FF', u" "},     {0, 0, u'\u0300', u"  "},  {0, 0, u'\u3007', u"  "},
-      {0, 0, u'\u3400', u"  "},    {0, 0, u'\uFEFF', u"  "},  {0, 0, u'\uFF21', u"  "},
-      {0, 1, u'A', u""},           {0, 1, u'\u3000', u""},    {1, 1, u'\uFF01', u""},
-      {1, 1, u'\n', u""},          {0, 1, u'\u4E00', u"  "},  {1, 1, u'中', u"zhōng"},
-      {0, 2, u'A', u"A"},          {1, 2, u'\uFF21', u"\uFF21"}, {0, 2, u'\u3002', u"\u3002"},
-      {1, 2, u'\u3002', u"\u3002"}, {1, 2, u'\t', u"\t"},     {0, 2, u'\u3007', u"\u3007"},
-      {0, 2, u'中', u"zhōng "},    {1, 0, u'\uFF1F', std::u16string(2, u'\0')},
+      {0, 0, u'A', u" "},
+      {0, 0, u'\u3000', u"  "},
+      {0, 0, u'!', nul},
+      {0, 0, u'\u3002', std::u16string(2, u'\0')},
+      {0, 0, u'\uFF01', std::u16string(2, u'\0')},
+      {0, 0, u'\t', u"\t"},
+      {0, 0, u'\r', u"\r"},
+      {0, 0, u'\0', nul},
+      {0, 0, u'\u02FF', u" "},
+      {0, 0, u'\u0300', u"  "},
+      {0, 0, u'\u3007', u"  "},
+      {0, 0, u'\u3400', u"  "},
+      {0, 0, u'\uFEFF', u"  "},
+      {0, 0, u'\uFF21', u"  "},
+      {0, 1, u'A', u""},
+      {0, 1, u'\u3000', u""},
+      {1, 1, u'\uFF01', u""},
+      {1, 1, u'\n', u""},
+      {0, 1, u'\u4E00', u"  "},
+      {1, 1, u'中', u"zhōng"},
+      {0, 2, u'A', u"A"},
+      {1, 2, u'\uFF21', u"\uFF21"},
+      {0, 2, u'\u3002', u"\u3002"},
+      {1, 2, u'\u3002', u"\u3002"},
+      {1, 2, u'\t', u"\t"},
+      {0, 2, u'\u3007', u"\u3007"},
+      {0, 2, u'中', u"zhōng "},
+      {1, 0, u'\uFF1F', std::u16string(2, u'\0')},
   };
   for (const auto& c : cases) {
     PrepareStyle(table, c.Flag0, c.flag1);
@@ -236,7 +276,8 @@ TEST(PrepareStyle, APairThatNamesNoLayoutLeavesTheTable) {
   PrepareStyle(table, 1, 0);
   const std::vector<std::u16string> before = Snapshot(table);
   for (const auto& pair : {std::pair{2, 0}, std::pair{0, 3}, std::pair{255, 1}}) {
-    PrepareStyle(table, static_cast<std::uint8_t>(pair.first), static_cast<std::uint8_t>(pair.second));
+    PrepareStyle(table, static_cast<std::uint8_t>(pair.first),
+                 static_cast<std::uint8_t>(pair.second));
     EXPECT_EQ(Snapshot(table), before);
   }
 }

@@ -42,8 +42,8 @@ TEST(WrapLinePairs, CutsAfterSpacesAndKeepsEveryCharacter) {
       {"empty reading line: characters not cut", u"", std::u16string(30, u'x'), 11,
        u"\r\n" + std::u16string(30, u'x')},
       // The last character piece keeps all the rest of its line.
-      {"character line longer than its reading", u"aaaaaa aaaaaa", u"一二三四五六七八九十百千万", 11,
-       u"aaaaaa a\r\n一二三四\r\naaaaa\r\n五六七八九十百千万"},
+      {"character line longer than its reading", u"aaaaaa aaaaaa", u"一二三四五六七八九十百千万",
+       11, u"aaaaaa a\r\n一二三四\r\naaaaa\r\n五六七八九十百千万"},
       // A line that one side lacks counts as empty; nothing is lost.
       {"more character lines", u"a", u"A\r\nB", 11, u"a\r\nA\r\n\r\nB"},
       {"more reading lines", u"a\r\nb", u"A", 11, u"a\r\nA\r\nb\r\n"},
@@ -56,7 +56,8 @@ TEST(WrapLinePairs, CutsAfterSpacesAndKeepsEveryCharacter) {
 }
 
 TEST(WrapLinePairs, UnitZeroCountsAsWide) {
-  const std::u16string characters = std::u16string(u"abcdefghij", 10) + std::u16string(1, u'\0') + u"z";
+  const std::u16string characters =
+      std::u16string(u"abcdefghij", 10) + std::u16string(1, u'\0') + u"z";
   EXPECT_EQ(WrapLinePairs(std::u16string(13, u' '), characters, 11),
             std::u16string(12, u' ') + u"\r\n" + characters.substr(0, 11) + u"\r\n \r\nz");
 }
