@@ -1,0 +1,85 @@
+// tolvi-dict: builds the four dictionary files from plain source lists and
+// checks an existing dictionary folder the way the engine's loader reads it.
+//
+// Source lists (UTF-8, one entry per line, docs/source-format.md):
+//   character list   了<TAB>le,liǎo,liào       readings, most common first
+//   word list        了解<TAB>liǎo jiě          one syllable per character
+// Sources are given in priority order: when a character or word appears
+// again, the first occurrence wins and the later one is reported as skipped.
+//
+// Every function here is free of global state; `RunDictTool` is what `main`
+// calls and what the tests call.
+
+#ifndef TOLVI_TOOLS_DICT_DICT_TOOL_H_
+#define TOLVI_TOOLS_DICT_DICT_TOOL_H_
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace tolvi::dict {
+
+// One finding: a skipped source entry or a fault in a dictionary file.
+struct Problem {
+  std::string file;      // as given (source name or path of the .lib file)
+  std::size_t line = 0;  // 1-based; 0 when the finding concerns the whole file
+  std::string fault;
+};
+// "file:line: fault", or "file: fault" for line 0.
+std::string FormatProblem(const Problem& problem);
+
+// A source list: the name used in reports, and its UTF-8 text.
+struct SourceText {
+  std::string name;
+  std::string text;
+};
+
+// The file names in the order the loader reads them: Char.lib, BiChar.lib,
+// TriChar.lib, QuadrChar.lib.
+extern const std::array<const char*, 4> kLibFileNames;
+
+struct BuiltDictionary {
+  // Contents of the four files in kLibFileNames order: UTF-16LE without a
+  // byte-order mark, CR LF between lines, no line break after the last.
+  std::array<std::string, 4> files;
+  // Every entry that was left out, with its source, line and reason.
+  std::vector<Problem> skipped;
+  std::size_t characters = 0;
+  // Words of 2, 3 and 4 characters.
+  std::array<std::size_t, 3> words{};
+};
+
+// Compiles the sources. Characters and words keep the first occurrence in
+// priority order (the vector order, then line order). Lines are ordered by
+// their key's code unit; the items of a word line by priority order.
+// Throws std::runtime_error when one of the four files would be empty (the
+// loader refuses an empty file).
+BuiltDictionary BuildDictionary(const std::vector<SourceText>& char_sources,
+                                const std::vector<SourceText>& word_sources);
+
+// Writes the four files into `folder`, which must exist. Throws
+// std::runtime_error when a file cannot be written.
+void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built);
+
+// Every problem of the dictionary in `folder`: everything that makes the
+// loader fail (a missing or empty file, an empty line, a Char.lib line that
+// begins with a space, a word item with too few fields) and everything the
+// loader would accept silently but that is wrong (a character or word given
+// twice, a word not filed under its first character, a syllable that is not
+// valid toned Pinyin, a byte-order mark, a final line break, ...). Empty
+// when the folder is sound.
+std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
+
+// The command line, without the program name:
+//   build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...
+//   check DIR
+// Returns the exit status: 0 success, 1 problems found or a failure, 2 a
+// usage error. Results go to `out`, problems and errors to `err`.
+int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tolvi::dict
+
+#endif  // TOLVI_TOOLS_DICT_DICT_TOOL_H_

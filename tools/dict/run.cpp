@@ -1,0 +1,145 @@
+// The tolvi-dict command line.
+
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/dict/dict_tool.h"
+
+namespace tolvi::dict {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
+    "       tolvi-dict check DIR\n";
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return text.str();
+}
+
+// The reason that ends a skip report line, without the details that vary
+// from entry to entry, for the summary ("duplicate of", "non-Han character").
+std::string ReasonKind(const std::string& fault) {
+  static const char* const kKinds[] = {
+      "duplicate of",  "non-Han character", "outside the Basic Multilingual Plane",
+      "longer than four characters", "syllables for", "is not valid toned Pinyin",
+      "one character", "empty syllable", "not valid UTF-8", "no tab", "no valid reading",
+  };
+  for (const char* kind : kKinds) {
+    if (fault.find(kind) != std::string::npos) return kind;
+  }
+  return "other";
+}
+
+int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::filesystem::path folder = args[1];
+  std::string report_path;
+  std::vector<SourceText> chars;
+  std::vector<SourceText> words;
+  for (std::size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) {
+      err << "tolvi-dict: " << args[i] << " needs a file\n" << kUsage;
+      return 2;
+    }
+    if (args[i] == "--report") {
+      report_path = args[i + 1];
+    } else if (args[i] == "--chars") {
+      chars.push_back(SourceText{args[i + 1], ReadWholeFile(args[i + 1])});
+    } else if (args[i] == "--words") {
+      words.push_back(SourceText{args[i + 1], ReadWholeFile(args[i + 1])});
+    } else {
+      err << "tolvi-dict: unknown option " << args[i] << "\n" << kUsage;
+      return 2;
+    }
+  }
+  if (chars.empty() || words.empty()) {
+    err << "tolvi-dict: build needs at least one --chars and one --words source\n";
+    return 2;
+  }
+  const BuiltDictionary built = BuildDictionary(chars, words);
+  std::filesystem::create_directories(folder);
+  WriteDictionaryFolder(folder, built);
+
+  std::map<std::string, std::size_t> kinds;
+  for (const Problem& skip : built.skipped) ++kinds[ReasonKind(skip.fault)];
+  if (!report_path.empty()) {
+    std::ofstream report(report_path, std::ios::binary | std::ios::trunc);
+    for (const Problem& skip : built.skipped) report << FormatProblem(skip) << '\n';
+    if (!report) throw std::runtime_error("cannot write " + report_path);
+  } else {
+    for (const Problem& skip : built.skipped) err << FormatProblem(skip) << '\n';
+  }
+  out << "tolvi-dict: " << built.characters << " characters, " << built.words[0]
+      << " two-, " << built.words[1] << " three- and " << built.words[2]
+      << " four-character words written to " << folder.string() << "\n";
+  out << "tolvi-dict: " << built.skipped.size() << " entries skipped";
+  if (!report_path.empty()) out << " (listed in " << report_path << ")";
+  out << "\n";
+  for (const auto& [kind, count] : kinds) out << "  " << count << "  " << kind << "\n";
+
+  // What was just written must pass the checker; anything else is a fault
+  // of this tool.
+  const std::vector<Problem> problems = CheckDictionaryFolder(folder);
+  for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
+  if (!problems.empty()) {
+    err << "tolvi-dict: the written dictionary does not pass the check\n";
+    return 1;
+  }
+  return 0;
+}
+
+int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::vector<Problem> problems = CheckDictionaryFolder(args[1]);
+  for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
+  if (!problems.empty()) {
+    err << "tolvi-dict: " << problems.size() << " problem(s) in " << args[1] << "\n";
+    return 1;
+  }
+  out << "tolvi-dict: " << args[1] << ": no problem found\n";
+  return 0;
+}
+
+}  // namespace
+
+void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built) {
+  for (std::size_t f = 0; f < kLibFileNames.size(); ++f) {
+    const std::filesystem::path file = folder / kLibFileNames[f];
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(built.files[f].data(), static_cast<std::streamsize>(built.files[f].size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+  }
+}
+
+int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty()) {
+    err << kUsage;
+    return 2;
+  }
+  try {
+    if (args[0] == "build") return Build(args, out, err);
+    if (args[0] == "check") return Check(args, out, err);
+  } catch (const std::exception& error) {
+    err << "tolvi-dict: " << error.what() << "\n";
+    return 1;
+  }
+  err << "tolvi-dict: unknown command " << args[0] << "\n" << kUsage;
+  return 2;
+}
+
+}  // namespace tolvi::dict
