@@ -1,0 +1,195 @@
+#include "tools/cli/batches.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tolvi::cli {
+
+BatchReader::BatchReader(ByteSource& source, ReaderOptions options)
+    : source_(source),
+      options_(std::move(options)),
+      decoder_(options_.replace),
+      chunk_(std::max<std::size_t>(options_.chunk_bytes, 2)) {
+  options_.batch_units = std::max<std::size_t>(options_.batch_units, 1);
+  if (options_.encoding == Encoding::kUtf16Le) line_breaks_ = LineBreaks::kCrLf;
+}
+
+std::uint64_t BatchReader::replacements() const {
+  return decoder_.replacements() + replaced_units_;
+}
+
+std::uint64_t BatchReader::first_replacement_offset() const {
+  return decoder_.replacements() > 0 ? decoder_.first_replacement_offset() : bytes_read_ - 1;
+}
+
+void BatchReader::DecideLineBreaks(std::size_t from) {
+  if (line_breaks_ != LineBreaks::kUndecided) return;
+  const std::size_t lf = pending_.find(u'\n', from);
+  if (lf == std::u16string::npos) return;
+  line_breaks_ = (lf > 0 && pending_[lf - 1] == u'\r') ? LineBreaks::kCrLf : LineBreaks::kLf;
+}
+
+namespace {
+
+bool IsBreakEnd(const std::u16string& text, std::size_t i, LineBreaks line_breaks) {
+  if (text[i] != u'\n') return false;
+  return line_breaks == LineBreaks::kLf || (i > 0 && text[i - 1] == u'\r');
+}
+
+std::size_t CountLineFeeds(std::u16string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n'));
+}
+
+}  // namespace
+
+std::size_t BatchReader::FindCut() {
+  if (line_breaks_ == LineBreaks::kUndecided || pending_.size() < 2) return 0;
+  // Only a break with at least one unit after it may end a batch, so that
+  // the batch after it is never the empty tail of the input.
+  for (std::size_t i = pending_.size() - 1; i-- > searched_;) {
+    if (IsBreakEnd(pending_, i, line_breaks_)) return i + 1;
+  }
+  searched_ = pending_.size() - 1;
+  return 0;
+}
+
+void BatchReader::Take(std::size_t cut, bool last, Batch& batch) {
+  const std::u16string_view taken(pending_.data(), cut);
+  const std::size_t line_feeds = CountLineFeeds(taken);
+  line_feeds_ += line_feeds;
+  batch.text.clear();
+  if (line_breaks_ == LineBreaks::kLf) {
+    batch.text.reserve(cut + line_feeds);
+    for (const char16_t unit : taken) {
+      if (unit == u'\n') batch.text.push_back(u'\r');
+      batch.text.push_back(unit);
+    }
+  } else {
+    batch.text.assign(taken);
+  }
+  batch.last = last;
+  batch.line_breaks = line_breaks_ == LineBreaks::kCrLf ? LineBreaks::kCrLf : LineBreaks::kLf;
+  pending_.erase(0, cut);
+  searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+  batch_given_ = true;
+}
+
+bool BatchReader::Fill() {
+  const std::size_t count = source_.Read(chunk_.data(), chunk_.size());
+  bytes_read_ += count;
+  if (count == 0) at_end_ = true;
+  const std::size_t old_size = pending_.size();
+  if (options_.encoding == Encoding::kUtf8) {
+    if (auto error = decoder_.Decode(std::string_view(chunk_.data(), count), at_end_, pending_)) {
+      const std::uint64_t line = line_feeds_ + CountLineFeeds(pending_) + 1;
+      fault_ = options_.name + ": invalid UTF-8 at byte offset " + std::to_string(error->offset) +
+               " (line " + std::to_string(line) + "): " + error->reason;
+    }
+  } else {
+    std::size_t i = 0;
+    if (odd_byte_held_ && count > 0) {
+      pending_.push_back(static_cast<char16_t>(static_cast<unsigned char>(odd_byte_) |
+                                               (static_cast<unsigned char>(chunk_[0]) << 8)));
+      odd_byte_held_ = false;
+      i = 1;
+    }
+    for (; i + 1 < count; i += 2) {
+      pending_.push_back(static_cast<char16_t>(static_cast<unsigned char>(chunk_[i]) |
+                                               (static_cast<unsigned char>(chunk_[i + 1]) << 8)));
+    }
+    if (i < count) {
+      odd_byte_held_ = true;
+      odd_byte_ = chunk_[i];
+    }
+    if (at_end_ && odd_byte_held_) {
+      odd_byte_held_ = false;
+      if (options_.replace) {
+        pending_.push_back(u'\uFFFD');
+        ++replaced_units_;
+      } else {
+        fault_ = options_.name + ": odd number of bytes in UTF-16LE input: the byte at offset " +
+                 std::to_string(bytes_read_ - 1) + " is half a code unit";
+      }
+    }
+  }
+  DecideLineBreaks(old_size > 0 ? old_size - 1 : 0);
+  return count > 0;
+}
+
+bool BatchReader::Next(Batch& batch) {
+  while (true) {
+    if (done_) {
+      if (!fault_.empty()) throw InputError(fault_);
+      return false;
+    }
+    if (!fault_.empty()) {
+      // Hand out the complete lines before the fault, then report it.
+      done_ = true;
+      std::size_t cut = 0;
+      for (std::size_t i = pending_.size(); i-- > 0;) {
+        if (IsBreakEnd(pending_, i, line_breaks_)) {
+          cut = i + 1;
+          break;
+        }
+      }
+      if (cut > 0) {
+        Take(cut, false, batch);
+        return true;
+      }
+      continue;
+    }
+    if (pending_.size() >= options_.batch_units) {
+      if (const std::size_t cut = FindCut(); cut > 0) {
+        Take(cut, false, batch);
+        return true;
+      }
+    }
+    if (at_end_) {
+      done_ = true;
+      Take(pending_.size(), true, batch);
+      return true;
+    }
+    Fill();
+  }
+}
+
+std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
+                         std::size_t* unpaired) {
+  std::optional<std::u16string> result = pinyin.ChangeText(batch.text, settings.Flag0,
+                                                           settings.flag1);
+  if (!result) throw std::logic_error("ConvertBatch: the selector pair names no layout");
+  std::u16string& out = *result;
+  if (settings.flag1 == 0 && !batch.last) {
+    // The batch ends with CR LF, so its result ends with the empty pair of
+    // the empty last line; the next batch's pairs take that place.
+    if (out.size() < 2 || out[out.size() - 2] != u'\r' || out.back() != u'\n') {
+      throw std::logic_error("ConvertBatch: annotated result of a batch lacks its final CR LF");
+    }
+    out.resize(out.size() - 2);
+  }
+  std::string bytes;
+  if (settings.encoding == Encoding::kUtf16Le) {
+    bytes.resize(out.size() * 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      bytes[2 * i] = static_cast<char>(out[i] & 0xFF);
+      bytes[2 * i + 1] = static_cast<char>(out[i] >> 8);
+    }
+    return bytes;
+  }
+  if (batch.line_breaks == LineBreaks::kLf) {
+    // Every CR LF of the result is a line break: the text held no LF of its
+    // own, so a CR of the text is never followed by one.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == u'\r' && i + 1 < out.size() && out[i + 1] == u'\n') continue;
+      out[kept++] = out[i];
+    }
+    out.resize(kept);
+  }
+  bytes.reserve(out.size() * 3);
+  const std::size_t count = EncodeUtf8(out, bytes);
+  if (unpaired != nullptr) *unpaired += count;
+  return bytes;
+}
+
+}  // namespace tolvi::cli

@@ -1,0 +1,77 @@
+// The tolvipinyin command: options, dictionary lookup and the run function
+// that main() calls and the tests call too. Nothing here keeps state between
+// calls.
+
+#ifndef TOLVI_TOOLS_CLI_CLI_H_
+#define TOLVI_TOOLS_CLI_CLI_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvi::cli {
+
+// Exit codes; --help lists them.
+enum ExitCode : int {
+  kExitOk = 0,
+  kExitFailure = 1,     // reading an input or writing the output failed
+  kExitUsage = 2,       // unknown option or bad value
+  kExitDictionary = 3,  // dictionary missing or malformed
+  kExitInput = 4,       // input not valid UTF-8 (or UTF-16LE with --raw)
+};
+
+// The environment variable that names the dictionary folder.
+inline constexpr const char* kDictionaryVariable = "TOLVIPINYIN_DICT";
+
+struct Options {
+  std::uint8_t flag1 = 2;  // layout: 0 annotated, 1 inline, 2 readings
+  std::uint8_t Flag0 = 0;  // syllables: 0 a word's run together, 1 apart
+  std::int16_t width = 75;  // CharNum, the annotated line width (11..32767)
+  std::optional<std::string> dictionary;  // --dict
+  unsigned jobs = 0;                      // 0: one per core
+  bool raw = false;                       // UTF-16LE in and out
+  bool replace = false;                   // U+FFFD for undecodable input
+  bool quiet = false;                     // no progress, no warnings
+  bool progress = false;                  // progress line even when not a terminal
+  std::size_t batch_units = std::size_t{1} << 18;  // code units per batch
+  std::vector<std::string> files;         // empty: standard input; "-" too
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments (without the program name). Returns an error message
+// for the user, or nothing when `options` is filled.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options);
+
+std::string HelpText();
+std::string UsageLine();
+
+// The folder the dictionary is loaded from: --dict, else the environment
+// variable, else the first of <executable's folder>/../share/tolvipinyin and
+// the executable's own folder that holds Char.lib. Returns nothing when no
+// candidate holds it; `searched` then lists the folders looked at.
+std::optional<std::filesystem::path> FindDictionary(const Options& options,
+                                                    const std::optional<std::string>& variable,
+                                                    const std::filesystem::path& executable,
+                                                    std::vector<std::filesystem::path>& searched);
+
+struct Environment {
+  std::FILE* in = stdin;
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+  std::filesystem::path executable;         // the program's own file
+  std::optional<std::string> dict_variable;  // value of TOLVIPINYIN_DICT
+  bool err_is_terminal = false;
+  bool out_is_terminal = false;
+};
+
+// Runs the command; returns its exit code.
+int Run(const std::vector<std::string>& args, const Environment& env);
+
+}  // namespace tolvi::cli
+
+#endif  // TOLVI_TOOLS_CLI_CLI_H_

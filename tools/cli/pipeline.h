@@ -1,0 +1,79 @@
+// The conversion of one input stream with one or more workers.
+//
+// Each worker owns its own Pinyin instance for as long as it runs (an
+// instance serves one call at a time and instances share nothing), takes
+// whole batches from a queue and converts them; the calling thread reads
+// the batches and writes the results strictly in input order, so the output
+// is the same for any number of workers. At most a fixed number of batches
+// (twice the workers, plus one) are read but not yet written, which keeps
+// memory flat however long the input is.
+
+#ifndef TOLVI_TOOLS_CLI_PIPELINE_H_
+#define TOLVI_TOOLS_CLI_PIPELINE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include <tolvi/pinyin.h>
+
+#include "tools/cli/batches.h"
+
+namespace tolvi::cli {
+
+// Where the results go. Write throws IoError when writing fails.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::string_view bytes) = 0;
+};
+
+// Pinyin instances for the workers, loaded from one folder on first need
+// and kept for reuse across inputs. Thread-safe.
+class PinyinPool {
+ public:
+  // Loads the first instance now, so that a dictionary fault shows before
+  // any input is read. Throws DictionaryError.
+  PinyinPool(std::filesystem::path folder, std::int16_t char_num);
+
+  // An idle instance, or a new one (which may throw DictionaryError or
+  // std::bad_alloc).
+  std::unique_ptr<Pinyin> Acquire();
+  void Release(std::unique_ptr<Pinyin> pinyin);
+
+ private:
+  std::filesystem::path folder_;
+  std::int16_t char_num_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Pinyin>> idle_;
+};
+
+struct StreamSettings {
+  ConvertSettings convert;
+  // Workers, at least 1; with 1 everything runs on the calling thread.
+  unsigned jobs = 1;
+};
+
+struct StreamStats {
+  std::size_t batches = 0;
+  std::size_t unpaired = 0;  // unpaired surrogates written as U+FFFD
+  unsigned workers = 0;      // workers that were started
+};
+
+// Converts all of `reader` into `sink`. `progress`, when set, is called on
+// the calling thread with the count of input bytes read so far. On a
+// failure (InputError, IoError, DictionaryError, std::bad_alloc) every
+// result before the failing batch has been written, and the failure is
+// thrown again to the caller.
+StreamStats ConvertStream(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
+                          const StreamSettings& settings,
+                          const std::function<void(std::uint64_t)>& progress);
+
+}  // namespace tolvi::cli
+
+#endif  // TOLVI_TOOLS_CLI_PIPELINE_H_

@@ -1,0 +1,99 @@
+#include "tools/cli/platform.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tolvi::cli {
+
+std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  std::u8string text(utf8.begin(), utf8.end());
+  return std::filesystem::path(text);
+}
+
+#ifdef _WIN32
+
+std::filesystem::path ExecutablePath(const std::string& fallback) {
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return PathFromUtf8(fallback);
+  buffer.resize(length);
+  return std::filesystem::path(buffer);
+}
+
+std::vector<std::string> Utf8Arguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    const std::u8string text = std::filesystem::path(wide[i]).u8string();
+    args.emplace_back(text.begin(), text.end());
+  }
+  LocalFree(wide);
+  return args;
+}
+
+bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
+  struct _stat64 info;
+  if (_fstat64(_fileno(stream), &info) != 0 || (info.st_mode & _S_IFREG) == 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void SetBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+std::FILE* OpenForReading(const std::string& utf8_name) {
+  return _wfopen(PathFromUtf8(utf8_name).wstring().c_str(), L"rb");
+}
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const std::wstring wide_name = std::filesystem::path(name).wstring();
+  const wchar_t* value = _wgetenv(wide_name.c_str());
+  if (value == nullptr || *value == L'\0') return std::nullopt;
+  const std::u8string text = std::filesystem::path(value).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+#else
+
+std::filesystem::path ExecutablePath(const std::string& fallback) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::absolute(fallback, error);
+  return path;
+}
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+void SetBinaryMode(std::FILE*) {}
+
+std::FILE* OpenForReading(const std::string& utf8_name) { return std::fopen(utf8_name.c_str(), "rb"); }
+
+std::optional<std::string> EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+#endif
+
+}  // namespace tolvi::cli

@@ -1,0 +1,43 @@
+// The few operating-system services the tolvipinyin command needs; the only
+// file of the command with platform-specific code is platform.cpp.
+
+#ifndef TOLVI_TOOLS_CLI_PLATFORM_H_
+#define TOLVI_TOOLS_CLI_PLATFORM_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvi::cli {
+
+// The running program's own file, or `fallback` (argv[0]) when the system
+// cannot tell.
+std::filesystem::path ExecutablePath(const std::string& fallback);
+
+// The program's arguments after argv[0], as UTF-8.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
+// Whether `stream` is a terminal.
+bool IsTerminal(std::FILE* stream);
+
+// The size of the file behind `stream` when it is a regular file.
+std::optional<std::uint64_t> RegularFileSize(std::FILE* stream);
+
+// Switches `stream` to binary mode where text mode would translate bytes.
+void SetBinaryMode(std::FILE* stream);
+
+// Opens a file for binary reading by its UTF-8 name, or returns null.
+std::FILE* OpenForReading(const std::string& utf8_name);
+
+// The value of an environment variable, when it is set and not empty.
+std::optional<std::string> EnvironmentValue(const char* name);
+
+// A path from its UTF-8 spelling.
+std::filesystem::path PathFromUtf8(const std::string& utf8);
+
+}  // namespace tolvi::cli
+
+#endif  // TOLVI_TOOLS_CLI_PLATFORM_H_
