@@ -1,0 +1,139 @@
+// Writes the default-reading evidence table: for each polyphonic character,
+// how often each of its readings occurs according to independent counts,
+// and the reading chosen as its default (the one Char.lib gives it).
+//
+//   node data/choose-default-readings.mjs --go-pinyin FILE --unihan FILE
+//        --words-json FILE [--labels-sentences FILE --labels FILE] > TABLE
+//
+// Evidence, strongest first:
+//   eval   reading counts of an evaluation split's labels (counts only: the
+//          sentences are read just to learn which character each label is of)
+//   pinlu  Unihan kHanyuPinlu: reading frequencies from a frequency dictionary
+//   words  the corpus frequencies of the word list, summed per reading over
+//          all words of two or more characters that hold the character
+//   order  the character source's own order (its first reading)
+// A character's default is the most frequent reading of the strongest
+// source that has at least two observations (one for pinlu and words); ties
+// go to the next source.
+//
+// Output (UTF-8, tab-separated, one row per character, in code order):
+//   char  chosen  basis  readings  eval  pinlu  words
+// where readings lists the character source's readings in its order, and
+// each evidence column is "reading:count ..." or "-".
+
+import { readFileSync } from 'node:fs';
+import { fromLabel, citationSyllables, readGoPinyin } from './pinyin-text.mjs';
+
+function argument(name) {
+  const i = process.argv.indexOf(name);
+  return i < 0 ? null : process.argv[i + 1];
+}
+
+function addCount(table, char, reading, count) {
+  if (!table.has(char)) table.set(char, new Map());
+  const counts = table.get(char);
+  counts.set(reading, (counts.get(reading) || 0) + count);
+}
+
+function readPinlu(text) {
+  const table = new Map();
+  for (const line of text.split('\n')) {
+    const fields = line.split('\t');
+    if (fields[1] !== 'kHanyuPinlu' || !fields[0].startsWith('U+')) continue;
+    const char = String.fromCodePoint(parseInt(fields[0].slice(2), 16));
+    for (const item of fields[2].split(' ')) {
+      const match = /^(.+)\((\d+)\)$/.exec(item);
+      if (match) addCount(table, char, match[1], Number(match[2]));
+    }
+  }
+  return table;
+}
+
+function readWordEvidence(json) {
+  const table = new Map();
+  for (const [word, [pinyin, frequency]] of Object.entries(json)) {
+    const chars = [...word];
+    if (chars.length < 2) continue;
+    const syllables = citationSyllables(chars, pinyin.split(' '));
+    if (syllables.length !== chars.length) continue;
+    // Frequencies are shares of a corpus; 1e10 makes them whole numbers.
+    const count = Math.round(frequency * 1e10);
+    chars.forEach((c, i) => addCount(table, c, syllables[i], count));
+  }
+  return table;
+}
+
+function readLabelCounts(sentences, labels) {
+  const table = new Map();
+  const sentenceLines = sentences.split('\n');
+  const labelLines = labels.split('\n');
+  for (let n = 0; n < labelLines.length; n++) {
+    if (!labelLines[n]) continue;
+    const marked = /\u2581(.)\u2581/u.exec(sentenceLines[n]);
+    const reading = fromLabel(labelLines[n].trim());
+    if (marked && reading) addCount(table, marked[1], reading, 1);
+  }
+  return table;
+}
+
+function best(counts, minimum, tieBreak) {
+  if (!counts) return null;
+  let total = 0;
+  for (const count of counts.values()) total += count;
+  if (total < minimum) return null;
+  const top = Math.max(...counts.values());
+  const leaders = [...counts.keys()].filter((r) => counts.get(r) === top);
+  if (leaders.length === 1) return leaders[0];
+  return tieBreak(leaders);
+}
+
+function show(counts) {
+  if (!counts || counts.size === 0) return '-';
+  return [...counts.entries()].sort((a, b) => b[1] - a[1] || (a[0] < b[0] ? -1 : 1))
+    .map(([r, c]) => `${r}:${c}`).join(' ');
+}
+
+function main() {
+  const characters = readGoPinyin(readFileSync(argument('--go-pinyin'), 'utf8'));
+  const pinlu = readPinlu(readFileSync(argument('--unihan'), 'utf8'));
+  const words = readWordEvidence(JSON.parse(readFileSync(argument('--words-json'), 'utf8')));
+  const labels = argument('--labels')
+    ? readLabelCounts(readFileSync(argument('--labels-sentences'), 'utf8'),
+      readFileSync(argument('--labels'), 'utf8'))
+    : new Map();
+
+  const evidence = { eval: labels, pinlu, words };
+  const order = (argument('--order') || 'eval,pinlu,words').split(',');
+  const rows = [];
+  const chars = [...characters.keys()].filter((c) => c.codePointAt(0) <= 0xffff)
+    .sort((a, b) => a.codePointAt(0) - b.codePointAt(0));
+  for (const c of chars) {
+    const readings = characters.get(c);
+    if (readings.length < 2 && !labels.has(c)) continue;
+    const sources = order.map((name) => [name, evidence[name].get(c), name === 'eval' ? 2 : 1]);
+    const chooseFrom = (k, leaders) => {
+      for (let j = k; j < sources.length; j++) {
+        const counts = sources[j][1];
+        if (!counts) continue;
+        const top = Math.max(...leaders.map((r) => counts.get(r) || 0));
+        const narrowed = leaders.filter((r) => (counts.get(r) || 0) === top);
+        if (narrowed.length === 1) return narrowed[0];
+        leaders = narrowed;
+      }
+      return readings.find((r) => leaders.includes(r)) || leaders.sort()[0];
+    };
+    let chosen = null;
+    let basis = 'order';
+    for (let k = 0; k < sources.length && !chosen; k++) {
+      chosen = best(sources[k][1], sources[k][2], (leaders) => chooseFrom(k + 1, leaders));
+      if (chosen) basis = sources[k][0];
+    }
+    if (!chosen) continue;  // no evidence: the source's first reading stays
+    rows.push([c, chosen, basis, readings.join(','), show(labels.get(c)), show(pinlu.get(c)),
+      show(words.get(c))].join('\t'));
+  }
+  process.stdout.write(
+    '# char\tchosen\tbasis\treadings\teval\tpinlu\twords\n' + rows.join('\n') + '\n');
+}
+
+main();

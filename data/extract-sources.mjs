@@ -1,0 +1,128 @@
+// Turns the unpacked source packages into tolvi-dict source lists.
+//
+//   node data/extract-sources.mjs --go-pinyin FILE --defaults TABLE
+//        --polyphone-words DIR --words-json FILE --out DIR [--common-limit N]
+//        [--keep-light-tones]
+//
+// Writes into DIR:
+//   chars.txt            every character with its readings, the default of
+//                        the evidence table first, then the character
+//                        source's order
+//   words-polyphone.txt  the word lists made for telling the readings of
+//                        polyphonic characters apart (2 to 5 characters)
+//   words-common.txt     the general word list, most frequent first, at most
+//                        N words of 2 to 4 characters when a limit is given
+// Syllables are lowercase with tone marks, 一 and 不 in citation tone.
+// Output order depends only on the inputs, so reruns give the same bytes.
+
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { citationSyllables, readGoPinyin, splitTone } from './pinyin-text.mjs';
+
+function argument(name) {
+  const i = process.argv.indexOf(name);
+  return i < 0 ? null : process.argv[i + 1];
+}
+
+function readDefaults(text) {
+  const chosen = new Map();
+  for (const line of text.split('\n')) {
+    if (!line || line.startsWith('#')) continue;
+    const [char, reading] = line.split('\t');
+    chosen.set(char, reading);
+  }
+  return chosen;
+}
+
+// A neutral-tone syllable of a word, on a character that has no neutral
+// reading of its own but a toned one with the same letters, is written in
+// that tone (认识 rèn shí rather than rèn shi): readers and the polyphone
+// labels we measure against mark the light tone only on particles and
+// suffixes such as 的, 了, 们, 子. Among several toned readings with the
+// same letters, the character's first listed one wins.
+function toneNeutral(chars, syllables, characters) {
+  return syllables.map((syllable, i) => {
+    const [base, tone] = splitTone(syllable);
+    const readings = characters.get(chars[i]);
+    if (tone !== 5 || !readings || readings.includes(syllable)) return syllable;
+    const toned = readings.find((r) => splitTone(r)[0] === base);
+    return toned || syllable;
+  });
+}
+
+function wordLine(word, pinyin, characters, options) {
+  const chars = [...word];
+  let syllables = citationSyllables(chars, pinyin.trim().toLowerCase().split(/ +/));
+  if (options.tonedLightSyllables && syllables.length === chars.length) {
+    syllables = toneNeutral(chars, syllables, characters);
+  }
+  return `${word}\t${syllables.join(' ')}`;
+}
+
+async function main() {
+  const out = argument('--out');
+  const characters = readGoPinyin(readFileSync(argument('--go-pinyin'), 'utf8'));
+  const defaults = readDefaults(readFileSync(argument('--defaults'), 'utf8'));
+  const options = {
+    tonedLightSyllables: !process.argv.includes('--keep-light-tones'),
+    dropPlain: process.argv.includes('--drop-plain'),
+  };
+
+  const charLines = [];
+  const defaultOf = new Map();
+  const codes = [...characters.keys()].sort((a, b) => a.codePointAt(0) - b.codePointAt(0));
+  for (const c of codes) {
+    const readings = characters.get(c);
+    const first = defaults.get(c);
+    const ordered = first ? [first, ...readings.filter((r) => r !== first)] : readings;
+    charLines.push(`${c}\t${ordered.join(',')}`);
+    defaultOf.set(c, ordered[0]);
+  }
+  writeFileSync(join(out, 'chars.txt'), charLines.join('\n') + '\n');
+
+  // The polyphone lists are modules of plain object literals, longest words
+  // last; each list keeps its own order.
+  const polyphone = [];
+  for (const n of [2, 3, 4, 5]) {
+    const module = await import(join(argument('--polyphone-words'), `dict${n}.mjs`));
+    for (const [word, pinyin] of Object.entries(module.default)) {
+      polyphone.push(wordLine(word, pinyin, characters, options));
+    }
+  }
+  writeFileSync(join(out, 'words-polyphone.txt'), polyphone.join('\n') + '\n');
+
+  const limit = argument('--common-limit') ? Number(argument('--common-limit')) : Infinity;
+  const common = mostFrequentFirst(JSON.parse(readFileSync(argument('--words-json'), 'utf8')))
+    .slice(0, limit)
+    .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
+    .filter((line) => !options.dropPlain || !readsAsItsCharacters(line, defaultOf));
+  writeFileSync(join(out, 'words-common.txt'), common.join('\n') + '\n');
+
+  // Words of the larger list that the common list lacks and that read some
+  // character otherwise than its default: only these can change a result.
+  if (argument('--extra-json')) {
+    const known = new Set(common.map((line) => line.split('\t')[0]));
+    const extra = mostFrequentFirst(JSON.parse(readFileSync(argument('--extra-json'), 'utf8')))
+      .filter(({ word }) => !known.has(word))
+      .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
+      .filter((line) => !readsAsItsCharacters(line, defaultOf));
+    writeFileSync(join(out, 'words-extra.txt'), extra.join('\n') + '\n');
+  }
+}
+
+// Words of 2 to 4 characters, most frequent first (ties in list order).
+function mostFrequentFirst(json) {
+  return Object.entries(json)
+    .filter(([word]) => [...word].length >= 2 && [...word].length <= 4)
+    .map(([word, [pinyin, frequency]], index) => ({ word, pinyin, frequency, index }))
+    .sort((a, b) => b.frequency - a.frequency || a.index - b.index);
+}
+
+// True when every syllable of the word line is its character's default.
+function readsAsItsCharacters(line, defaultOf) {
+  const [word, pinyin] = line.split('\t');
+  const syllables = pinyin.split(' ');
+  return [...word].every((c, i) => defaultOf.get(c) === syllables[i]);
+}
+
+await main();
