@@ -1,11 +1,13 @@
 // Whole-text conversion of one file, for the peer comparison.
 //
-//   tolvi_whole_text [--runs N] [--pairs F0,F1[:F0,F1...]] FILE
+//   tolvi_whole_text [--runs N] [--pairs F0,F1[:F0,F1...]] [--dump PREFIX] FILE
 //     Reads FILE (UTF-8) and converts it as one text with each pair: one
 //     warm-up run, then N timed runs (default 5). Prints one line per pair:
 //       pair F0,F1 units U median_ms M chars_per_s C
 //     Only the ChangeText call is timed; decoding the file and copying the
-//     text before each run are not.
+//     text before each run are not. With --dump PREFIX, each pair's result
+//     is also written to PREFIX.F0F1.txt (UTF-8), to compare engine versions
+//     byte for byte.
 //   tolvi_whole_text --once TEXT
 //     Creates an instance, converts TEXT with (0, 2) and prints the result
 //     (UTF-8): the start-up case of a fresh process.
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +51,7 @@ std::vector<Pair> ParsePairs(const std::string& text) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvi_whole_text [--runs N] [--pairs F0,F1[:F0,F1...]] FILE\n"
+               "usage: tolvi_whole_text [--runs N] [--pairs F0,F1[:F0,F1...]] [--dump PREFIX] FILE\n"
                "       tolvi_whole_text --once TEXT\n");
   return 2;
 }
@@ -68,11 +71,14 @@ int main(int argc, char** argv) {
     int runs = 5;
     std::vector<Pair> pairs = ParsePairs("0,2:1,2:0,0:1,0:0,1:1,1");
     std::string file;
+    std::string dump;
     for (std::size_t i = 0; i < args.size(); ++i) {
       if (args[i] == "--runs" && i + 1 < args.size()) {
         runs = std::stoi(args[++i]);
       } else if (args[i] == "--pairs" && i + 1 < args.size()) {
         pairs = ParsePairs(args[++i]);
+      } else if (args[i] == "--dump" && i + 1 < args.size()) {
+        dump = args[++i];
       } else if (file.empty() && args[i][0] != '-') {
         file = args[i];
       } else {
@@ -93,6 +99,11 @@ int main(int argc, char** argv) {
         const auto stop = std::chrono::steady_clock::now();
         if (!result) throw std::runtime_error("no result");
         if (run > 0) times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        if (run == 0 && !dump.empty()) {
+          const std::string name =
+              dump + "." + std::to_string(pair.flag0) + std::to_string(pair.flag1) + ".txt";
+          std::ofstream(name, std::ios::binary) << tolvi::bench::Utf16ToUtf8(*result);
+        }
       }
       const double median = tolvi::bench::Median(times);
       std::printf("pair %u,%u units %zu median_ms %.3f chars_per_s %.0f\n", pair.flag0, pair.flag1,
