@@ -1,0 +1,186 @@
+// tolvi-dict check: every problem of a dictionary folder with its file and
+// line, including those the loader accepts silently.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/dictionary_fixture.h"
+#include "tools/dict/dict_tool.h"
+
+namespace tolvi::dict {
+namespace {
+
+using testing::DictionarySpec;
+using testing::FixtureDictionary;
+using testing::Utf16LeBytes;
+using testing::WriteBytes;
+
+DictionarySpec SoundSpec() {
+  DictionarySpec spec;
+  spec.char_lines = {u"中zhōng", u"国guó 国家的国"};
+  spec.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén"};
+  spec.tri_lines = {u"中国人,zhōng,guó,rén"};
+  spec.quad_lines = {u"中华民族,zhōng,huá,mín,zú"};
+  return spec;
+}
+
+// "File:line: fault" with only the file's name, for comparisons.
+std::vector<std::string> Findings(const std::filesystem::path& folder) {
+  std::vector<std::string> shown;
+  for (Problem problem : CheckDictionaryFolder(folder)) {
+    problem.file = std::filesystem::path(problem.file).filename().string();
+    shown.push_back(FormatProblem(problem));
+  }
+  return shown;
+}
+
+bool HasFinding(const std::vector<std::string>& findings, const std::string& part) {
+  for (const std::string& finding : findings) {
+    if (finding.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(DictCheck, SoundFolderHasNoProblem) {
+  FixtureDictionary dictionary(SoundSpec());
+  EXPECT_EQ(Findings(dictionary.path()), std::vector<std::string>{});
+}
+
+TEST(DictCheck, ReportsEachFaultyLineWithFileAndLine) {
+  struct Case {
+    const char* name;
+    void (*spoil)(DictionarySpec&);
+    const char* finding;
+  };
+  const Case cases[] = {
+      {"empty line", [](DictionarySpec& s) { s.char_lines.insert(s.char_lines.begin(), u""); },
+       "Char.lib:1: the line is empty"},
+      {"leading space", [](DictionarySpec& s) { s.char_lines.push_back(u" x"); },
+       "Char.lib:3: the line begins with a space"},
+      {"no reading", [](DictionarySpec& s) { s.char_lines.push_back(u"人 rén"); },
+       "Char.lib:3: no reading after the key"},
+      {"bad reading", [](DictionarySpec& s) { s.char_lines.push_back(u"人ren2"); },
+       "Char.lib:3: reading 'ren2' is not valid toned Pinyin"},
+      {"non-Han key", [](DictionarySpec& s) { s.char_lines.push_back(u"aā"); },
+       "Char.lib:3: the key U+0061 is not a Han character"},
+      {"second line for a character", [](DictionarySpec& s) { s.char_lines.push_back(u"中zhòng"); },
+       "Char.lib:3: a second line for U+4E2D (first on line 1); the later line wins"},
+      {"lone LF", [](DictionarySpec& s) { s.char_lines.push_back(u"人rén\n"); },
+       "Char.lib:3: a lone CR or LF"},
+      {"too few fields", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó"); },
+       "BiChar.lib:2: item 1: needs 2 syllables, has 1"},
+      {"extra fields", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā,x"); },
+       "BiChar.lib:2: item 1: 1 field(s) after the last syllable"},
+      {"empty item", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā##国人,guó,rén"); },
+       "BiChar.lib:2: item 2: empty item"},
+      {"word of the wrong length", [](DictionarySpec& s) { s.tri_lines.push_back(u"国家,guó,jiā,x"); },
+       "TriChar.lib:2: item 1: the word '国家' has 2 code units, not 3"},
+      {"word under another character",
+       [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā#人民,rén,mín"); },
+       "BiChar.lib:2: item 2: the word '人民' does not begin with the line's first character"},
+      {"non-Han word", [](DictionarySpec& s) { s.bi_lines.push_back(u"国a,guó,ā"); },
+       "holds the non-Han character U+0061"},
+      {"bad syllable", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jia1"); },
+       "BiChar.lib:2: item 1: syllable 2: 'jia1' is not valid toned Pinyin"},
+      {"syllable with a space", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā "); },
+       "BiChar.lib:2: item 1: syllable 2: a space in 'jiā '"},
+      {"repeated word", [](DictionarySpec& s) { s.bi_lines[0] += u"#中国,zhòng,guó"; },
+       "BiChar.lib:1: item 3: the word '中国' again (first at line 1 item 1)"},
+      {"second line for a key", [](DictionarySpec& s) { s.quad_lines.push_back(u"中华民国,zhōng,huá,mín,guó"); },
+       "QuadrChar.lib:2: a second line for U+4E2D (first on line 1); the later line replaces it"},
+  };
+  for (const Case& c : cases) {
+    DictionarySpec spec = SoundSpec();
+    c.spoil(spec);
+    FixtureDictionary dictionary(spec);
+    const std::vector<std::string> findings = Findings(dictionary.path());
+    EXPECT_TRUE(HasFinding(findings, c.finding)) << c.name << ": got " << ::testing::PrintToString(findings);
+  }
+}
+
+TEST(DictCheck, ReportsEveryProblemNotOnlyTheFirst) {
+  DictionarySpec spec = SoundSpec();
+  spec.char_lines = {u"中zhong1", u"", u"国guó", u" x"};
+  spec.bi_lines = {u"中国,zhōng", u"国家,guó,jiā"};
+  FixtureDictionary dictionary(spec);
+  const std::vector<std::string> findings = Findings(dictionary.path());
+  EXPECT_TRUE(HasFinding(findings, "Char.lib:1:"));
+  EXPECT_TRUE(HasFinding(findings, "Char.lib:2: the line is empty"));
+  EXPECT_TRUE(HasFinding(findings, "Char.lib:4: the line begins with a space"));
+  EXPECT_TRUE(HasFinding(findings, "BiChar.lib:1: item 1: needs 2 syllables"));
+  EXPECT_EQ(findings.size(), 4u) << ::testing::PrintToString(findings);
+}
+
+TEST(DictCheck, ReportsFileLevelFaults) {
+  FixtureDictionary dictionary(SoundSpec());
+  const std::filesystem::path folder = dictionary.path();
+  WriteBytes(folder / "Char.lib", Utf16LeBytes(u"\uFEFF中zhōng\r\n国guó\r\n"));
+  WriteBytes(folder / "BiChar.lib", Utf16LeBytes(u"中国,zhōng,guó") + "x");
+  std::filesystem::remove(folder / "TriChar.lib");
+  WriteBytes(folder / "QuadrChar.lib", "");
+  const std::vector<std::string> findings = Findings(folder);
+  EXPECT_TRUE(HasFinding(findings, "Char.lib:1: the file begins with a byte-order mark"));
+  EXPECT_TRUE(HasFinding(findings, "Char.lib:3: the file ends with a line break"));
+  EXPECT_TRUE(HasFinding(findings, "BiChar.lib: odd number of bytes"));
+  EXPECT_TRUE(HasFinding(findings, "TriChar.lib: cannot open the file"));
+  EXPECT_TRUE(HasFinding(findings, "QuadrChar.lib: the file is empty"));
+}
+
+TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
+  FixtureDictionary sound(SoundSpec());
+  DictionarySpec broken = SoundSpec();
+  broken.char_lines.push_back(u"");
+  broken.char_lines.push_back(u"人rén");
+  FixtureDictionary faulty(broken);
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err_part;
+  };
+  const Case cases[] = {
+      {{"check", sound.path().string()}, 0, ""},
+      {{"check", faulty.path().string()}, 1, "Char.lib:3: the line is empty"},
+      {{}, 2, "usage"},
+      {{"check"}, 2, "usage"},
+      {{"frobnicate"}, 2, "unknown command"},
+      {{"build", "out"}, 2, "at least one --chars"},
+      {{"build", "out", "--chars"}, 2, "needs a file"},
+      {{"build", "out", "--chars", "/nonexistent/chars.txt", "--words", "w"}, 1, "cannot open"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool(c.args, out, err), c.status) << err.str();
+    EXPECT_NE(err.str().find(c.err_part), std::string::npos) << err.str();
+  }
+}
+
+TEST(DictCommand, BuildWritesAFolderThatPassesCheckAndReportsSkips) {
+  testing::TempFolder work;
+  const std::filesystem::path chars = work.path() / "chars.txt";
+  const std::filesystem::path words = work.path() / "words.txt";
+  WriteBytes(chars, "中\tzhōng\n国\tguó\n");
+  WriteBytes(words, "中国\tzhōng guó\n中国人\tzhōng guó rén\n中华民族\tzhōng huá mín zú\n国\tguó\n");
+  const std::filesystem::path out_dir = work.path() / "dict";
+  const std::filesystem::path report = work.path() / "skipped.txt";
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDictTool({"build", out_dir.string(), "--report", report.string(), "--chars",
+                         chars.string(), "--words", words.string()},
+                        out, err),
+            0)
+      << err.str();
+  EXPECT_NE(out.str().find("1 entries skipped"), std::string::npos) << out.str();
+  std::ostringstream check_out, check_err;
+  EXPECT_EQ(RunDictTool({"check", out_dir.string()}, check_out, check_err), 0) << check_err.str();
+  std::ifstream listed(report);
+  std::string line;
+  std::getline(listed, line);
+  EXPECT_EQ(line, words.string() + ":4: a word must have 2 to 4 characters, this one has 1");
+}
+
+}  // namespace
+}  // namespace tolvi::dict
