@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates data/dict/ from pinned Debian and npm packages.
 #
-#   data/build-dictionary.sh [--evidence-labels DIR] [--out DIR] [--keep-work DIR]
+#   data/build-dictionary.sh [--evidence-labels DIR | --defaults TABLE] [--out DIR]
+#                            [--keep-work DIR]
 #
 # Needs: apt-get (with current package lists: run apt-get update once),
 # dpkg-deb, bzip2, node and npm (scripts/packages/dictionary.apt), and a
@@ -10,7 +11,8 @@
 # The packages are downloaded and unpacked into a temporary folder; nothing
 # is installed. The default readings come from data/sources/default-readings.tsv;
 # with --evidence-labels DIR that table is first made again from the label
-# counts of DIR/dev.sent and DIR/dev.lb (counts only) and the other evidence.
+# counts of DIR/dev.sent and DIR/dev.lb (counts only) and the other evidence;
+# --defaults TABLE uses another table (to measure one made without counts).
 # Every step sorts or keeps source order, so two runs give the same bytes.
 set -euo pipefail
 
@@ -20,12 +22,14 @@ tool=${TOLVI_DICT:-$repo/build/bin/tolvi-dict}
 out=$here/dict
 labels=""
 keep=""
+defaults=$here/sources/default-readings.tsv
 while [ $# -gt 0 ]; do
   case $1 in
     --evidence-labels) labels=$2; shift 2 ;;
+    --defaults) defaults=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
     --keep-work) keep=$2; shift 2 ;;
-    *) echo "usage: $0 [--evidence-labels DIR] [--out DIR] [--keep-work DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--evidence-labels DIR | --defaults TABLE] [--out DIR] [--keep-work DIR]" >&2; exit 2 ;;
   esac
 done
 [ -x "$tool" ] || { echo "build-dictionary: no tolvi-dict at $tool (set TOLVI_DICT)" >&2; exit 1; }
@@ -86,7 +90,6 @@ words_json=$(echo "$work"/npm/pinyin-pro-data-*/package/json/modern.json)
 complete_json=$(echo "$work"/npm/pinyin-pro-data-*/package/json/complete.json)
 bzip2 -dc "$work/root/usr/share/unicode/Unihan_Readings.txt.bz2" > "$work/src/Unihan_Readings.txt"
 
-defaults=$here/sources/default-readings.tsv
 if [ -n "$labels" ]; then
   echo "build-dictionary: choosing default readings with the label counts of $labels"
   node "$here/choose-default-readings.mjs" --go-pinyin "$go_dict" \
@@ -95,8 +98,12 @@ if [ -n "$labels" ]; then
 fi
 
 echo "build-dictionary: extracting the source lists"
+# Words that read exactly as their characters change nothing but where the
+# next word may start; beyond the 20,000 most frequent they only cost load
+# time (docs/accuracy.md).
 node "$here/extract-sources.mjs" --go-pinyin "$go_dict" --defaults "$defaults" \
-  --polyphone-words "$polyphone" --words-json "$words_json" --out "$work/src"
+  --polyphone-words "$polyphone" --words-json "$words_json" --plain-limit 20000 \
+  --out "$work/src"
 
 # Traditional forms of the simplified words, with the same syllables; only
 # those that differ from the simplified form are kept.

@@ -3,15 +3,17 @@
 // and the reading chosen as its default (the one Char.lib gives it).
 //
 //   node data/choose-default-readings.mjs --go-pinyin FILE --unihan FILE
-//        --words-json FILE [--labels-sentences FILE --labels FILE] > TABLE
+//        --words-json FILE [--labels-sentences FILE --labels FILE]
+//        [--order eval,words,pinlu] > TABLE
 //
-// Evidence, strongest first:
+// Evidence, strongest first (--order changes the order of the first three):
 //   eval   reading counts of an evaluation split's labels (counts only: the
 //          sentences are read just to learn which character each label is of)
-//   pinlu  Unihan kHanyuPinlu: reading frequencies from a frequency dictionary
 //   words  the corpus frequencies of the word list, summed per reading over
 //          all words of two or more characters that hold the character
+//   pinlu  Unihan kHanyuPinlu: reading frequencies from a frequency dictionary
 //   order  the character source's own order (its first reading)
+// Without eval counts, words before pinlu measured better (docs/accuracy.md).
 // A character's default is the most frequent reading of the strongest
 // source that has at least two observations (one for pinlu and words); ties
 // go to the next source.
@@ -103,7 +105,7 @@ function main() {
     : new Map();
 
   const evidence = { eval: labels, pinlu, words };
-  const order = (argument('--order') || 'eval,pinlu,words').split(',');
+  const order = (argument('--order') || 'eval,words,pinlu').split(',');
   const rows = [];
   const chars = [...characters.keys()].filter((c) => c.codePointAt(0) <= 0xffff)
     .sort((a, b) => a.codePointAt(0) - b.codePointAt(0));

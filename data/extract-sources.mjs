@@ -2,7 +2,7 @@
 //
 //   node data/extract-sources.mjs --go-pinyin FILE --defaults TABLE
 //        --polyphone-words DIR --words-json FILE --out DIR [--common-limit N]
-//        [--keep-light-tones]
+//        [--plain-limit N] [--keep-light-tones]
 //
 // Writes into DIR:
 //   chars.txt            every character with its readings, the default of
@@ -11,7 +11,11 @@
 //   words-polyphone.txt  the word lists made for telling the readings of
 //                        polyphonic characters apart (2 to 5 characters)
 //   words-common.txt     the general word list, most frequent first, at most
-//                        N words of 2 to 4 characters when a limit is given
+//                        N words of 2 to 4 characters when a limit is given;
+//                        with --plain-limit N, words whose every syllable is
+//                        its character's default only among the N most frequent
+//   words-extra.txt      with --extra-json FILE: the words of FILE that the
+//                        general list lacks and that are not plain
 // Syllables are lowercase with tone marks, 一 and 不 in citation tone.
 // Output order depends only on the inputs, so reruns give the same bytes.
 
@@ -65,7 +69,7 @@ async function main() {
   const defaults = readDefaults(readFileSync(argument('--defaults'), 'utf8'));
   const options = {
     tonedLightSyllables: !process.argv.includes('--keep-light-tones'),
-    dropPlain: process.argv.includes('--drop-plain'),
+    plainLimit: argument('--plain-limit') ? Number(argument('--plain-limit')) : Infinity,
   };
 
   const charLines = [];
@@ -95,7 +99,7 @@ async function main() {
   const common = mostFrequentFirst(JSON.parse(readFileSync(argument('--words-json'), 'utf8')))
     .slice(0, limit)
     .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
-    .filter((line) => !options.dropPlain || !readsAsItsCharacters(line, defaultOf));
+    .filter((line, rank) => rank < options.plainLimit || !readsAsItsCharacters(line, defaultOf));
   writeFileSync(join(out, 'words-common.txt'), common.join('\n') + '\n');
 
   // Words of the larger list that the common list lacks and that read some
