@@ -1,5 +1,7 @@
 #include "dictionary/reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,22 +37,28 @@ DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
   DictionaryLines result;
   const std::size_t units = bytes.size() / 2;  // a final odd byte is ignored
   result.text.resize(units);
-  for (std::size_t i = 0; i < units; ++i) {
-    const auto low = static_cast<unsigned char>(bytes[2 * i]);
-    const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
-    result.text[i] = static_cast<char16_t>(low | (high << 8));
-  }
-  const std::u16string_view text = result.text;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
-      result.lines.push_back(text.substr(start));
-      break;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's layout is the native one: one copy, no per-unit work.
+    std::memcpy(result.text.data(), bytes.data(), 2 * units);
+  } else {
+    for (std::size_t i = 0; i < units; ++i) {
+      const auto low = static_cast<unsigned char>(bytes[2 * i]);
+      const auto high = static_cast<unsigned char>(bytes[2 * i + 1]);
+      result.text[i] = static_cast<char16_t>(low | (high << 8));
     }
-    result.lines.push_back(text.substr(start, end - start));
-    start = end + 2;
   }
+  // One pass that looks for CR and checks the next unit, instead of a
+  // substring search per line.
+  const char16_t* text = result.text.data();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 1 < units; ++i) {
+    if (text[i] == u'\r' && text[i + 1] == u'\n') {
+      result.lines.emplace_back(text + start, i - start);
+      start = i + 2;
+      ++i;
+    }
+  }
+  result.lines.emplace_back(text + start, units - start);
   return result;
 }
 
@@ -91,39 +99,47 @@ template <int N>
 void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& file,
                    CharTable& table) {
   WordStore<N>& store = table.Store<N>();
+  // Every item is one word: reserving for all of them up front spares the
+  // stores their reallocations (and the moves of the syllable strings).
+  const std::size_t items =
+      lines.lines.size() + static_cast<std::size_t>(std::count(lines.text.begin(), lines.text.end(), u'#'));
+  store.WordChars.reserve(store.WordChars.size() + items);
+  store.Words.reserve(store.Words.size() + items);
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
     const std::u16string_view line = lines.lines[n];
     if (line.empty()) throw DictionaryError(file, n + 1, "the line is empty");
     const char16_t key = line[0];
     const auto first = static_cast<std::uint32_t>(store.Words.size());
     std::int32_t count = 0;
-    std::size_t item_start = 0;
+    auto where = [&count] { return "item " + std::to_string(count); };
+    // One pass over the line: a field ends at ',', '#' or the line's end,
+    // an item at '#' or the line's end. This gives the same items and
+    // fields as splitting the line at '#' and then each item at ','.
+    const char16_t* p = line.data();
+    const char16_t* const end = p + line.size();
     for (;;) {
-      const std::size_t item_end = line.find(u'#', item_start);
-      const std::u16string_view item = line.substr(
-          item_start, item_end == std::u16string_view::npos ? item_end : item_end - item_start);
       ++count;
-      const std::string where = "item " + std::to_string(count);
-      if (item.empty()) throw DictionaryError(file, n + 1, where + " is empty");
-
       constexpr std::size_t kSyllables = static_cast<std::size_t>(N);
       std::array<std::u16string_view, kSyllables + 1> fields;
       std::size_t field_count = 0;
-      std::size_t field_start = 0;
-      for (;;) {
-        const std::size_t field_end = item.find(u',', field_start);
-        if (field_count <= kSyllables) {
-          fields[field_count] = item.substr(field_start, field_end == std::u16string_view::npos
-                                                             ? field_end
-                                                             : field_end - field_start);
+      const char16_t* const item_start = p;
+      const char16_t* field_start = p;
+      for (;; ++p) {
+        const bool item_ends = p == end || *p == u'#';
+        if (item_ends || *p == u',') {
+          if (field_count <= kSyllables) {
+            fields[field_count] =
+                std::u16string_view(field_start, static_cast<std::size_t>(p - field_start));
+          }
+          ++field_count;  // fields after the last syllable are ignored
+          if (item_ends) break;
+          field_start = p + 1;
         }
-        ++field_count;  // fields after the last syllable are ignored
-        if (field_end == std::u16string_view::npos) break;
-        field_start = field_end + 1;
       }
+      if (p == item_start) throw DictionaryError(file, n + 1, where() + " is empty");
       if (field_count < kSyllables + 1) {
         throw DictionaryError(file, n + 1,
-                              where + " needs " + std::to_string(N) + " syllables, has " +
+                              where() + " needs " + std::to_string(N) + " syllables, has " +
                                   std::to_string(field_count - 1));
       }
 
@@ -134,13 +150,12 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
       for (std::size_t u = 0; u < kUnits && u < fields[0].size(); ++u) {
         chars |= static_cast<WordKey<N>>(static_cast<WordKey<N>>(fields[0][u]) << (16 * u));
       }
-      WordRecord<N> word;
-      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s].assign(fields[s + 1]);
       store.WordChars.push_back(chars);
-      store.Words.push_back(std::move(word));
+      WordRecord<N>& word = store.Words.emplace_back();  // filled in place
+      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s].assign(fields[s + 1]);
 
-      if (item_end == std::u16string_view::npos) break;
-      item_start = item_end + 1;
+      if (p == end) break;
+      ++p;  // past the '#'
     }
     // A later line for the same first character replaces the earlier list;
     // the earlier words stay in the store as dead entries.
