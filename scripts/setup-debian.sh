@@ -12,6 +12,12 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 packages=$(cat "$here"/packages/*.apt | sed 's/#.*//' | tr -s ' \n' '\n' | sed '/^$/d' | sort -u)
 missing=""
 for p in $packages; do
+  # A Node.js installed outside Debian's packages brings its own npm and
+  # conflicts with Debian's nodejs and npm packages: keep it.
+  case "$p" in
+    nodejs) command -v node >/dev/null 2>&1 && continue ;;
+    npm) command -v npm >/dev/null 2>&1 && continue ;;
+  esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
