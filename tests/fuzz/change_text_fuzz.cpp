@@ -1,0 +1,252 @@
+// ChangeText on a small dictionary, fed arbitrary text, selector bytes and
+// CharNum values. Checked on every call:
+//   - a valid pair returns a string, any other pair the Empty result;
+//   - what the caller's Text holds afterwards, per pair;
+//   - CharNum keeps only values above 10;
+//   - converting the text line by line (split at CR LF, results joined with
+//     CR LF) gives the whole text's result, the command line relies on it;
+//   - the dictionary has no marks of its own, so an instance that went
+//     through any sequence of pairs converts exactly like one prepared only
+//     for the last pair.
+//
+// Every layout is checked on instances that only ever see one pair. One
+// input in eight (bits 2 to 4 of the call-count byte all zero) also runs
+// its pairs through one more instance that serves all inputs, so its
+// history runs through the whole session and meets every table state; a
+// finding prints the last pairs it was given, since replaying that input
+// alone starts from another history. Preparations dominate the cost under
+// the sanitizers, hence the one in eight and no fresh instance per input.
+//
+// Input layout: 2 bytes CharNum (little-endian, any value), 1 byte number
+// of calls (1 to 4), 2 bytes selector pair per call, then the text. Each
+// text byte below 0x40 picks one of 64 units the dictionary cares about;
+// any other byte is followed by two bytes of a raw UTF-16LE unit, so every
+// text is reachable. A selector byte of 0x80 or more is used as is; a lower
+// one is taken modulo 3, which keeps valid pairs common.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "component/pinyin.h"
+#include "tests/dictionary_fixture.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace tolvi {
+namespace {
+
+using testing::DictionarySpec;
+using testing::FixtureDictionary;
+using testing::Show;
+using fuzz::Fail;
+
+// No syllable begins with "'" or "-", ends in a space, begins with a space
+// or has more than ten units, so every preparation undoes the last one
+// exactly. One-unit readings: U+554A twice (listed twice), U+5443, "!" and
+// U+FF01 (listed, in ranges the preparation writes). A word starts with
+// "A" and one with U+3007, outside the Chinese ranges; one word has an
+// empty last syllable; U+9AD4 lies above U+8000.
+const DictionarySpec& Spec() {
+  static const DictionarySpec spec{
+      .char_lines = {u"中zhōng", u"国guó", u"人rén", u"民mín", u"我wǒ", u"们men", u"爱ài",
+                     u"你nǐ", u"好hǎo", u"一yī", u"二èr", u"三sān", u"四sì", u"天tiān",
+                     u"安ān", u"门mén", u"西xī", u"北běi", u"京jīng", u"大dà", u"学xué",
+                     u"生shēng", u"花huā", u"儿ér", u"文wén", u"體tǐ", u"啊a", u"呃e", u"啊a",
+                     u"!a", u"\uFF01b", u"\u3007líng", u"了 le", u"的de comment"},
+      .bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"西安,xī,ān", u"天安,tiān,ān",
+                   u"我们,wǒ,men", u"花儿,huā,ér", u"北京,běi,jīng", u"大学,dà,xué#大人,dà,rén",
+                   u"\u3007一,líng,yī", u"A中,ei,zhōng", u"啊啊,a,a", u"生人,shēng,",
+                   u"爱你,ài,nǐ", u"體一,tǐ,yī"},
+      .tri_lines = {u"中国人,zhōng,guó,rén", u"天安门,tiān,ān,mén", u"一二三,yī,èr,sān",
+                    u"大学生,dà,xué,shēng", u"啊呃啊,a,e,a"},
+      .quad_lines = {u"一二三四,yī,èr,sān,sì", u"中国人民,zhōng,guó,rén,mín",
+                     u"西安北京,xī,ān,běi,jīng", u"爱爱爱爱,ài,ài,ài,ài"}};
+  return spec;
+}
+
+// The units a text byte below 0x40 stands for.
+constexpr char16_t kAlphabet[64] = {
+    u'中', u'国', u'人', u'民', u'我', u'们', u'爱', u'你', u'好', u'一', u'二', u'三', u'四',
+    u'天', u'安', u'门', u'西', u'北', u'京', u'大', u'学', u'生', u'花', u'儿', u'文', u'體',
+    u'啊', u'呃', u'了', u'的', u'\u3007', u'A', u'\r', u'\n', u'\r', u'\n', u' ', u'!', u'.',
+    u'?', u'\uFF01', u'\uFF1F', u'\u3002', u'a', u'g', u'0', u'\'', u'-', u'\t', u'\0',
+    u'\u3000', u'\uFF21', char16_t{0xD83D}, char16_t{0xDE00}, u'\u0300', u'\u33FF', u'\u3400', u'\uFEFF',
+    u'\uFF00', u'\uFFFF', u'\u00E0', u'\u0261', u'\u02FF', u'\u001F'};
+
+bool IsValidPair(std::uint8_t Flag0, std::uint8_t flag1) { return Flag0 <= 1 && flag1 <= 2; }
+
+int PairIndex(std::uint8_t Flag0, std::uint8_t flag1) { return 3 * Flag0 + flag1; }
+
+std::string Describe(std::uint8_t Flag0, std::uint8_t flag1, const std::u16string& text) {
+  return "pair (" + std::to_string(Flag0) + ", " + std::to_string(flag1) + "), text " + Show(text);
+}
+
+std::u16string WithoutSpaces(std::u16string_view text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c != u' ') out += c;
+  }
+  return out;
+}
+
+struct Instances {
+  FixtureDictionary dictionary{Spec()};
+  // The instance that goes through every sequence of pairs, and the last
+  // pairs it was given.
+  Pinyin pinyin{dictionary.path()};
+  std::string history;
+  // reference[PairIndex(f0, f1)] only ever converts with that one pair, so
+  // its table is always that of a fresh instance prepared for it.
+  std::vector<std::unique_ptr<Pinyin>> reference;
+  // Only ever given pairs that name no layout.
+  Pinyin no_layout{dictionary.path()};
+  Instances() {
+    for (int i = 0; i < 6; ++i) reference.push_back(std::make_unique<Pinyin>(dictionary.path()));
+  }
+};
+
+Instances& Shared() {
+  static Instances* instances = new Instances();  // lives until the process ends
+  return *instances;
+}
+
+// What ChangeText must leave in the caller's Text, for the pairs where that
+// can be told from the input alone.
+void CheckTextAfter(std::uint8_t Flag0, std::uint8_t flag1, const std::u16string& input,
+                    const std::u16string& after) {
+  const std::u16string guards(2, u'\0');
+  const std::string what = Describe(Flag0, flag1, input) + ", Text afterwards " + Show(after);
+  if (!IsValidPair(Flag0, flag1)) {
+    if (after != input) Fail("a pair naming no layout changed Text: " + what);
+    return;
+  }
+  if (input.empty()) {
+    if (after != guards) Fail("an empty Text must end as two U+0000: " + what);
+    return;
+  }
+  if (flag1 == 1) {
+    if (!after.empty()) Fail("the inline layouts must leave Text empty: " + what);
+    return;
+  }
+  if (Flag0 == 1 && flag1 == 0) {
+    // The unwrapped character line: every character of the text, in order,
+    // with centring spaces around them (no last syllable of this
+    // dictionary begins with a space, so none is dropped).
+    if (WithoutSpaces(after) != WithoutSpaces(input)) {
+      Fail("the character line must hold the text's characters: " + what);
+    }
+    return;
+  }
+  if (after != input + guards) Fail("Text must be the text and two U+0000: " + what);
+}
+
+// Converts each CR LF separated line of `text` on its own and joins the
+// results as the command line does. An empty line inside a text is, in the
+// annotated layout, an empty reading line over an empty character line.
+std::u16string ConvertLineByLine(Pinyin& pinyin, const std::u16string& text, std::uint8_t Flag0,
+                                 std::uint8_t flag1) {
+  std::u16string joined;
+  std::size_t start = 0;
+  for (bool first = true;; first = false) {
+    const std::size_t end = text.find(u"\r\n", start);
+    std::u16string line = text.substr(start, end == std::u16string::npos ? end : end - start);
+    if (!first) joined += u"\r\n";
+    if (line.empty() && flag1 == 0 && text.size() > 0) joined += u"\r\n";
+    joined += *pinyin.ChangeText(line, Flag0, flag1);
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  return joined;
+}
+
+// Keeps the last pairs (about 30) in `history`, oldest first.
+void RememberPair(std::string& history, std::uint8_t Flag0, std::uint8_t flag1) {
+  history += "(" + std::to_string(Flag0) + "," + std::to_string(flag1) + ")";
+  constexpr std::size_t kKeep = 256;
+  if (history.size() > kKeep) history.erase(0, history.find('(', history.size() - kKeep));
+}
+
+std::uint8_t Selector(std::uint8_t byte) {
+  return byte >= 0x80 ? byte : static_cast<std::uint8_t>(byte % 3);
+}
+
+}  // namespace
+}  // namespace tolvi
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tolvi;
+  using fuzz::Fail;
+  if (size < 3) return 0;
+  Instances& shared = Shared();
+  const auto char_num = static_cast<std::int16_t>(data[0] | (data[1] << 8));
+  const std::size_t calls = 1 + data[2] % 4;
+  std::size_t at = 3;
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs;
+  for (std::size_t i = 0; i < calls && at + 1 < size; ++i, at += 2) {
+    pairs.emplace_back(Selector(data[at]), Selector(data[at + 1]));
+  }
+  if (pairs.empty()) return 0;
+  std::u16string text;
+  while (at < size) {
+    const std::uint8_t byte = data[at++];
+    if (byte < 0x40) {
+      text += kAlphabet[byte];
+    } else if (at + 1 < size) {
+      text += static_cast<char16_t>(data[at] | (data[at + 1] << 8));
+      at += 2;
+    } else {
+      break;
+    }
+  }
+
+  Pinyin& pinyin = shared.pinyin;
+  const std::int16_t char_num_before = pinyin.CharNum();
+  pinyin.CharNum(char_num);
+  const std::int16_t expected_char_num = char_num > 10 ? char_num : char_num_before;
+  if (pinyin.CharNum() != expected_char_num) {
+    Fail("CharNum " + std::to_string(char_num_before) + ", then CharNum(" +
+         std::to_string(char_num) + ") left " + std::to_string(pinyin.CharNum()));
+  }
+
+  // One input in eight also runs its pairs through the instance with a
+  // history; the others check the layouts at full speed on instances that
+  // never change their pair.
+  const bool through_history = (data[2] & 0x1C) == 0;
+  for (const auto& [Flag0, flag1] : pairs) {
+    const bool valid = IsValidPair(Flag0, flag1);
+    Pinyin& fixed = valid ? *shared.reference[static_cast<std::size_t>(PairIndex(Flag0, flag1))]
+                          : shared.no_layout;
+    fixed.CharNum(expected_char_num);
+    std::u16string after = text;
+    const std::optional<std::u16string> result = fixed.ChangeText(after, Flag0, flag1);
+    const std::string what = Describe(Flag0, flag1, text);
+    if (result.has_value() != valid) {
+      Fail(std::string(result ? "a string" : "Empty") + " returned for " + what);
+    }
+    CheckTextAfter(Flag0, flag1, text, after);
+    if (valid) {
+      const std::u16string by_lines = ConvertLineByLine(fixed, text, Flag0, flag1);
+      if (by_lines != *result) {
+        Fail("line by line differs from the whole text: " + what + ", whole " + Show(*result) +
+             ", by lines " + Show(by_lines));
+      }
+    }
+    if (!through_history) continue;
+
+    std::u16string history_text = text;
+    const std::optional<std::u16string> history_result =
+        pinyin.ChangeText(history_text, Flag0, flag1);
+    RememberPair(shared.history, Flag0, flag1);
+    if (history_result != result || history_text != after) {
+      Fail("after the pairs " + shared.history + " the " +
+           (history_result != result ? "result" : "Text") +
+           " differs from that of an instance prepared for the last pair only: " + what +
+           (history_result ? ", result " + Show(*history_result) : ", Empty") +
+           (result ? ", expected " + Show(*result) : ", expected Empty"));
+    }
+  }
+  return 0;
+}
