@@ -10,6 +10,7 @@
 #define TOLVI_CONVERT_PIECES_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,30 @@ class PieceList {
     std::u16string result(total_, u'\0');
     char16_t* out = result.data();
     for (const std::u16string_view piece : pieces_) {
-      if (!piece.empty()) std::char_traits<char16_t>::copy(out, piece.data(), piece.size());
+      CopyUnits(out, piece.data(), piece.size());
       out += piece.size();
     }
     return result;
   }
 
  private:
+  // Nearly every piece is a syllable or a character of at most eight
+  // units: those are copied with two fixed-size moves that may overlap,
+  // which saves a library call per piece; longer ones go to memcpy.
+  static void CopyUnits(char16_t* out, const char16_t* in, std::size_t n) {
+    if (n >= 4 && n <= 8) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 4, in + n - 4, 8);
+    } else if (n >= 2 && n < 4) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 2, in + n - 2, 4);
+    } else if (n == 1) {
+      *out = *in;
+    } else if (n > 8) {
+      std::memcpy(out, in, n * sizeof(char16_t));
+    }
+  }
+
   static constexpr std::u16string_view kSpaces = u"                                ";
   std::vector<std::u16string_view> pieces_;
   std::size_t total_ = 0;
