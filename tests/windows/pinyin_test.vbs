@@ -29,7 +29,8 @@ Sub Check(ok, name, detail)
 End Sub
 
 Sub CheckText(actual, expected, name)
-  Check actual = expected, name, "got [" & actual & "] expected [" & expected & "]"
+  ' Lengths too: the host compares strings only up to an embedded U+0000.
+  Check Len(actual) = Len(expected) And actual = expected, name, "got [" & actual & "] expected [" & expected & "]"
 End Sub
 
 Function ReadUnicode(path)
@@ -113,6 +114,12 @@ r = p.ChangeText(nothingYet, 0, 2)
 CheckText r, "", "Empty variable as Text: result"
 CheckText nothingYet, guards, "Empty variable as Text: two U+0000 written back"
 
+' An array element is passed by reference too.
+Dim cells(1)
+cells(0) = theText
+r = p.ChangeText(cells(0), 0, 2)
+CheckText cells(0), theText & guards, "array element written back"
+
 ' A pair outside the six: Empty, Text untouched.
 s = theText
 r = p.ChangeText(s, 2, 0)
@@ -152,6 +159,12 @@ Check Err.Number = 450, "no arguments: wrong number of arguments", Err.Number & 
 Err.Clear
 r = p.ChangeText(s, 0, 2, 1)
 Check Err.Number = 450, "four arguments: wrong number of arguments", Err.Number & " " & Err.Description
+Err.Clear
+r = p.ChangeText(s, , 2)
+Check Err.Number = 449, "an omitted argument is not optional", Err.Number & " " & Err.Description
+Err.Clear
+r = p.ChangeText(p, 0, 2)
+Check Err.Number = 13, "an object as Text is a type mismatch", Err.Number & " " & Err.Description
 Err.Clear
 p.CharNum = 40000
 Check Err.Number = 6, "CharNum = 40000 is an overflow", Err.Number & " " & Err.Description
