@@ -98,17 +98,18 @@ if [ -n "$labels" ]; then
 fi
 
 echo "build-dictionary: extracting the source lists"
-# Words that read exactly as their characters change nothing but where the
-# next word may start; beyond the 20,000 most frequent they only cost load
-# time (docs/accuracy.md).
+# The general list, whole; then the most frequent words of the complete list
+# that it lacks (it leaves out names and numbers with measure words, such as
+# 中国 and 一个), which the word layouts should still write as one word.
 node "$here/extract-sources.mjs" --go-pinyin "$go_dict" --defaults "$defaults" \
-  --polyphone-words "$polyphone" --words-json "$words_json" --plain-limit 20000 \
+  --polyphone-words "$polyphone" --words-json "$words_json" \
+  --frequent-json "$complete_json" --frequent-limit "${frequent_limit:-10000}" \
   --out "$work/src"
 
 # Traditional forms of the simplified words, with the same syllables; only
 # those that differ from the simplified form are kept.
 lib=$(dirname "$(find "$work/root" -name 'libopencc.so.*' | head -n 1)")
-for list in polyphone common; do
+for list in polyphone common frequent; do
   cut -f1 "$work/src/words-$list.txt" > "$work/src/simplified-$list.txt"
   LD_LIBRARY_PATH=$lib "$work/root/usr/bin/opencc" -c "$work/root/usr/share/opencc/s2t.json" \
     -i "$work/src/simplified-$list.txt" -o "$work/src/traditional-$list.txt"
@@ -122,6 +123,8 @@ mkdir -p "$out"
   --chars "$work/src/chars.txt" \
   --words "$work/src/words-polyphone.txt" \
   --words "$work/src/words-common.txt" \
+  --words "$work/src/words-frequent.txt" \
   --words "$work/src/words-traditional-polyphone.txt" \
-  --words "$work/src/words-traditional-common.txt"
+  --words "$work/src/words-traditional-common.txt" \
+  --words "$work/src/words-traditional-frequent.txt"
 sha256sum "$out"/*.lib

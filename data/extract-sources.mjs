@@ -16,6 +16,11 @@
 //                        its character's default only among the N most frequent
 //   words-extra.txt      with --extra-json FILE: the words of FILE that the
 //                        general list lacks and that are not plain
+//   words-frequent.txt   with --frequent-json FILE --frequent-limit N: the N
+//                        most frequent words of FILE that the general list
+//                        lacks (names, numbers with measure words and other
+//                        everyday words the general list leaves out), so
+//                        that the word layouts write them as one word
 // Syllables are lowercase with tone marks, 一 and 不 in citation tone.
 // Output order depends only on the inputs, so reruns give the same bytes.
 
@@ -101,6 +106,15 @@ async function main() {
     .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
     .filter((line, rank) => rank < options.plainLimit || !readsAsItsCharacters(line, defaultOf));
   writeFileSync(join(out, 'words-common.txt'), common.join('\n') + '\n');
+
+  if (argument('--frequent-json')) {
+    const known = new Set(common.map((line) => line.split('\t')[0]));
+    const frequent = mostFrequentFirst(JSON.parse(readFileSync(argument('--frequent-json'), 'utf8')))
+      .filter(({ word }) => !known.has(word))
+      .slice(0, Number(argument('--frequent-limit') ?? Infinity))
+      .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options));
+    writeFileSync(join(out, 'words-frequent.txt'), frequent.join('\n') + '\n');
+  }
 
   // Words of the larger list that the common list lacks and that read some
   // character otherwise than its default: only these can change a result.
