@@ -75,7 +75,7 @@ DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
   if (length == 0) throw DictionaryError(file, 0, "the file is empty");
   std::string bytes(static_cast<std::size_t>(length), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), length)) throw DictionaryError(file, 0, "cannot read the file");
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) throw DictionaryError(file, 0, "cannot read the file");
   in.close();
   return SplitDictionaryBytes(bytes);
 }
