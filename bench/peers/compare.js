@@ -1,0 +1,213 @@
+// Driver of the peer comparison (compare.sh installs the peers and calls
+// it). Everything below is measured in one run on one corpus:
+//   - whole-text conversion to tone-marked Pinyin inside one process: one
+//     warm-up, then the median of 5 runs, for each peer mode and for this
+//     project's six pairs (each in a fresh process of its own);
+//   - start-up: a fresh process that converts one short string, median of 5;
+//   - peak memory (/usr/bin/time -v) of those processes;
+//   - the tolvipinyin command on the corpus file, and -j 4 against -j 1 on
+//     an input of at least BIG_MB MB.
+// Ratios are taken between figures of this same run only.
+//
+// Worker use (one process per measurement):
+//   node compare.js --worker MODE FILE RUNS
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+const SHORT = '中文';
+const RUNS = 5;
+
+// Peer modes, all to tone-marked Pinyin. "fastest" candidates are compared
+// and the faster one is the peer's fastest mode.
+const PEER_MODES = {
+  // @napi-rs/pinyin: no segmentation, one string out, UTF-8 bytes in.
+  'napi-bytes': { peer: 'napi', role: 'fastest', setup: (m, t) => Buffer.from(t),
+                  run: (m, input) => m.pinyinString(input, { style: 1 }) },
+  // The same with a JS string in.
+  'napi-string': { peer: 'napi', role: 'fastest',
+                   run: (m, t) => m.pinyinString(t, { style: 1 }) },
+  // Its default call: pinyin() returns an array, no segmentation (style set
+  // to tone marks, the only option changed).
+  'napi-default': { peer: 'napi', role: 'default', run: (m, t) => m.pinyin(t, { style: 1 }) },
+  // Phrase mode: contextual readings from its phrase dictionary.
+  'napi-phrase': { peer: 'napi', role: 'phrase',
+                   run: (m, t) => m.pinyinString(t, { style: 1, segment: true, segmenter: 'phrase' }) },
+  // pinyin-pro default call: a string with tone marks, its default segmentation.
+  'pro-default': { peer: 'pro', role: 'default', run: (m, t) => m.pinyin(t) },
+  // pinyin-pro, its fastest tokeniser, array out, no tone sandhi.
+  'pro-fast': { peer: 'pro', role: 'fastest',
+                run: (m, t) => m.pinyin(t, { segmentit: 1, type: 'array', toneSandhi: false }) },
+};
+const PEER_MODULES = { napi: '@napi-rs/pinyin', pro: 'pinyin-pro' };
+
+function args(argv) {
+  const out = {};
+  for (let i = 0; i < argv.length; i += 2) out[argv[i].replace(/^--/, '')] = argv[i + 1];
+  return out;
+}
+
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  const n = v.length;
+  return n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+function worker(mode, file, runs) {
+  const spec = PEER_MODES[mode];
+  const m = require(PEER_MODULES[spec.peer]);
+  const text = fs.readFileSync(file, 'utf8');
+  const input = spec.setup ? spec.setup(m, text) : text;
+  const times = [];
+  for (let i = 0; i <= runs; ++i) {  // run 0 warms up
+    const start = process.hrtime.bigint();
+    const result = spec.run(m, input);
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    if (!result || result.length === 0) throw new Error('no result');
+    if (i > 0) times.push(ms);
+  }
+  console.log(JSON.stringify({ units: text.length, median_ms: median(times) }));
+}
+
+// Builds the corpus: sentences without U+2581, joined with CR LF, repeated
+// to at least `bytes` bytes of UTF-8.
+function buildCorpus(sentences, bytes) {
+  const lines = fs.readFileSync(sentences, 'utf8').replace(/\u2581/g, '').split(/\r?\n/)
+    .filter((l) => l.length > 0);
+  const once = lines.join('\r\n');
+  const size = Buffer.byteLength(once);
+  const copies = Math.max(1, Math.ceil(bytes / size));
+  return new Array(copies).fill(once).join('\r\n');
+}
+
+function run(cmd, argv, opts = {}) {
+  const r = spawnSync(cmd, argv, { encoding: 'utf8', maxBuffer: 1 << 30, ...opts });
+  if (r.status !== 0) throw new Error(`${cmd} ${argv.join(' ')} failed: ${r.stderr}`);
+  return r;
+}
+
+// Wall time of fresh processes, median of `count` after one unmeasured run.
+function wall(cmd, argv, count, opts) {
+  run(cmd, argv, opts);
+  const times = [];
+  for (let i = 0; i < count; ++i) {
+    const start = process.hrtime.bigint();
+    run(cmd, argv, opts);
+    times.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return median(times);
+}
+
+// Peak resident set (MB) of one run, from /usr/bin/time -v.
+function peakMb(cmd, argv, opts) {
+  const r = run('/usr/bin/time', ['-v', cmd, ...argv], opts);
+  const m = /Maximum resident set size \(kbytes\): (\d+)/.exec(r.stderr);
+  return m ? Number(m[1]) / 1024 : NaN;
+}
+
+function main() {
+  const a = args(process.argv.slice(2));
+  if (a.worker) return worker(a.worker, process.argv[4], Number(process.argv[5]));
+  // The command finds the same dictionary as the benchmark programs.
+  const env = { ...process.env, NODE_PATH: a.modules, TOLVIPINYIN_DICT: process.env.TOLVI_BENCH_DICT };
+  const opts = { env, stdio: ['pipe', 'pipe', 'pipe'] };
+  const bin = a.bin;
+  const corpusFile = path.join(a.work, 'corpus.txt');
+  const bigFile = path.join(a.work, 'big.txt');
+  const corpus = buildCorpus(a.sentences, Number(a['corpus-mb']) * 1e6);
+  fs.writeFileSync(corpusFile, corpus);
+  const cpu = (/model name\s*:\s*(.*)/.exec(fs.readFileSync('/proc/cpuinfo', 'utf8')) || [])[1];
+  console.log(`machine: ${os.cpus().length} CPUs (nproc), ${cpu}; node ${process.version}`);
+  for (const p of Object.values(PEER_MODULES)) {
+    const v = JSON.parse(fs.readFileSync(path.join(a.modules, p, 'package.json'), 'utf8')).version;
+    console.log(`peer: ${p} ${v}`);
+  }
+  console.log(`corpus: ${corpus.length} UTF-16 units, ${Buffer.byteLength(corpus)} bytes of UTF-8`);
+  console.log(`dictionary: ${process.env.TOLVI_BENCH_DICT}\n`);
+
+  // Whole text, in process.
+  const rows = [];
+  for (const mode of Object.keys(PEER_MODES)) {
+    const r = run(process.execPath, [__filename, '--worker', mode, corpusFile, String(RUNS)], opts);
+    const { units, median_ms } = JSON.parse(r.stdout);
+    rows.push({ name: mode, peer: PEER_MODES[mode].peer, role: PEER_MODES[mode].role,
+                ms: median_ms, cps: units / median_ms * 1e3 });
+  }
+  const whole = run(path.join(bin, 'tolvi_whole_text'), ['--runs', String(RUNS), corpusFile], opts);
+  for (const line of whole.stdout.trim().split('\n')) {
+    const f = line.split(' ');  // pair F0,F1 units U median_ms M chars_per_s C
+    rows.push({ name: `tolvi (${f[1]})`, peer: 'tolvi', role: f[1], ms: Number(f[5]),
+                cps: Number(f[7]) });
+  }
+  const best = (peer, role) => rows.filter((r) => r.peer === peer && r.role === role)
+    .reduce((x, y) => (y.cps > x.cps ? y : x));
+  const napiFast = best('napi', 'fastest');
+  const napiPhrase = best('napi', 'phrase');
+  const proDefault = best('pro', 'default');
+  console.log('Whole-text conversion in process (median of 5 after a warm-up)');
+  console.log('mode                 median ms    M chars/s');
+  for (const r of rows) {
+    console.log(`${r.name.padEnd(20)} ${r.ms.toFixed(2).padStart(9)} ${(r.cps / 1e6).toFixed(2).padStart(12)}`);
+  }
+  console.log(`\nnapi fastest mode: ${napiFast.name}; pinyin-pro default: ${proDefault.name}`);
+  console.log('Ratios (this project\'s characters per second over the peer\'s):');
+  for (const r of rows.filter((x) => x.peer === 'tolvi')) {
+    const vsNapi = r.cps / napiFast.cps;
+    const vsPro = r.cps / proDefault.cps;
+    const readings = r.role === '0,2' || r.role === '1,2';
+    const target = readings ? `targets x3 / x50: ${vsNapi >= 3 ? 'met' : 'missed'} / ${vsPro >= 50 ? 'met' : 'missed'}`
+                            : `target x1: ${vsNapi >= 1 ? 'met' : 'missed'}`;
+    console.log(`  ${r.name.padEnd(12)} x${vsNapi.toFixed(2)} napi fastest, x${vsPro.toFixed(1)} pinyin-pro default  (${target})`);
+  }
+
+  // Start-up: one short string in a fresh process.
+  const napiMod = path.join(a.modules, PEER_MODULES.napi);
+  const proMod = path.join(a.modules, PEER_MODULES.pro);
+  const starts = [
+    ['node (empty script)', process.execPath, ['-e', '0']],
+    ['napi', process.execPath, ['-e', `console.log(require(${JSON.stringify(napiMod)}).pinyinString('${SHORT}',{style:1}))`]],
+    ['pinyin-pro', process.execPath, ['-e', `console.log(require(${JSON.stringify(proMod)}).pinyin('${SHORT}'))`]],
+    ['tolvi (library)', path.join(bin, 'tolvi_whole_text'), ['--once', SHORT]],
+  ];
+  const cli = path.join(bin, 'tolvipinyin');
+  const haveCli = fs.existsSync(cli);
+  if (haveCli) starts.push(['tolvipinyin', cli, ['-q'], { input: SHORT + '\n' }]);
+  console.log('\nStart-up: fresh process converting one short string (median of 5), peak memory');
+  console.log('program               wall ms   peak MB');
+  const startMs = {};
+  for (const [name, cmd, argv, extra] of starts) {
+    const o = { ...opts, ...(extra || {}) };
+    startMs[name] = wall(cmd, argv, RUNS, o);
+    console.log(`${name.padEnd(20)} ${startMs[name].toFixed(1).padStart(8)} ${peakMb(cmd, argv, o).toFixed(1).padStart(9)}`);
+  }
+  console.log(`ratios: napi / tolvi x${(startMs.napi / startMs['tolvi (library)']).toFixed(1)}, ` +
+              `pinyin-pro / tolvi x${(startMs['pinyin-pro'] / startMs['tolvi (library)']).toFixed(1)}`);
+
+  console.log('\nPeak memory converting the whole corpus once (/usr/bin/time -v)');
+  for (const mode of ['napi-bytes', 'napi-phrase', 'pro-default']) {
+    console.log(`${mode.padEnd(20)} ${peakMb(process.execPath, [__filename, '--worker', mode, corpusFile, '1'], opts).toFixed(1).padStart(8)} MB`);
+  }
+  console.log(`${'tolvi (0,2)'.padEnd(20)} ${peakMb(path.join(bin, 'tolvi_whole_text'), ['--runs', '1', '--pairs', '0,2', corpusFile], opts).toFixed(1).padStart(8)} MB`);
+
+  if (!haveCli) {
+    console.log('\ntolvipinyin not built: command-line figures skipped');
+    return;
+  }
+  const out = { ...opts, stdio: ['ignore', 'ignore', 'pipe'] };
+  const cliMs = wall(cli, ['-q', corpusFile], RUNS, out);
+  console.log(`\ntolvipinyin on the corpus file (wall, start-up included, median of 5): ${cliMs.toFixed(1)} ms`);
+  console.log(`  napi phrase mode whole text in process: ${napiPhrase.ms.toFixed(1)} ms; ` +
+              `ratio ${(cliMs / napiPhrase.ms).toFixed(2)} (target at most 0.5: ${cliMs <= napiPhrase.ms / 2 ? 'met' : 'missed'})`);
+  const bigMb = Number(a['big-mb']);
+  const copies = Math.ceil(bigMb * 1e6 / Buffer.byteLength(corpus));
+  fs.writeFileSync(bigFile, new Array(copies).fill(corpus).join('\r\n'));
+  const bigBytes = fs.statSync(bigFile).size;
+  const j1 = wall(cli, ['-q', '-j', '1', bigFile], 3, out);
+  const j4 = wall(cli, ['-q', '-j', '4', bigFile], 3, out);
+  console.log(`tolvipinyin on ${(bigBytes / 1e6).toFixed(0)} MB (median of 3): -j 1 ${j1.toFixed(0)} ms, ` +
+              `-j 4 ${j4.toFixed(0)} ms, speed-up x${(j1 / j4).toFixed(2)} (target at least 3: ${j1 / j4 >= 3 ? 'met' : 'missed'})`);
+}
+
+main();
