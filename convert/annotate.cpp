@@ -1,7 +1,7 @@
 #include "convert/annotate.h"
 
 #include "convert/capitals.h"
-#include "convert/pieces.h"
+#include "convert/output.h"
 #include "convert/scan.h"
 #include "convert/wrap.h"
 
@@ -12,7 +12,8 @@ namespace {
 // A character entry: k characters under a reading of `reading_units`
 // columns. Each character counts two columns; the surplus is shared, the
 // odd space going after the characters.
-void AddCentred(PieceList& line, const char16_t* chars, std::size_t k, std::size_t reading_units) {
+void AddCentred(OutputBuffer& line, const char16_t* chars, std::size_t k,
+                std::size_t reading_units) {
   const std::size_t used = 2 * k;
   if (reading_units <= used) {
     line.Add(chars, k);
@@ -24,7 +25,7 @@ void AddCentred(PieceList& line, const char16_t* chars, std::size_t k, std::size
   line.AddSpaces(surplus - surplus / 2);
 }
 
-bool BeginsWithSpace(const std::u16string& syllable) {
+bool BeginsWithSpace(std::u16string_view syllable) {
   return !syllable.empty() && syllable[0] == u' ';
 }
 
@@ -33,36 +34,36 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
   const std::size_t length = AppendGuardUnits(Text);
   if (length == 0) return std::u16string();
   const char16_t* text = Text.data();
-  PieceList readings;
-  PieceList characters;
-  readings.Reserve(length);
-  characters.Reserve(3 * length);
+  // Readings take five or six units a character, and the character line
+  // about as many columns, in fewer units.
+  OutputBuffer readings(6 * length);
+  OutputBuffer characters(4 * length);
   ScanWords(table, text, length, [&](const Segment& segment) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
-      readings.Add(segment.Record->Reading);
-      AddCentred(characters, chars, 1, segment.Record->Reading.size());
+      readings.Add(table.View(segment.Record->Reading));
+      AddCentred(characters, chars, 1, segment.Record->Reading.length);
       return;
     }
     const std::size_t n = segment.Length;
-    const bool space_led_last = BeginsWithSpace(segment.Syllables[n - 1]);
+    const bool space_led_last = BeginsWithSpace(table.View(segment.Syllables[n - 1]));
     if (kBySyllable) {
       const std::size_t kept = space_led_last ? n - 1 : n;
       for (std::size_t i = 0; i < kept; ++i) {
-        readings.Add(segment.Syllables[i]);
-        AddCentred(characters, chars + i, 1, segment.Syllables[i].size());
+        readings.Add(table.View(segment.Syllables[i]));
+        AddCentred(characters, chars + i, 1, segment.Syllables[i].length);
       }
     } else {
       std::size_t units = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        readings.Add(segment.Syllables[i]);
-        units += segment.Syllables[i].size();
+        readings.Add(table.View(segment.Syllables[i]));
+        units += segment.Syllables[i].length;
       }
       AddCentred(characters, chars, space_led_last ? n - 1 : n, units);
     }
   });
-  std::u16string reading_line = readings.Join();
-  std::u16string character_line = characters.Join();
+  std::u16string reading_line = readings.Take();
+  std::u16string character_line = characters.Take();
   if (kBySyllable) {
     Text = std::move(character_line);
     CapitalizeReadingLine(reading_line);

@@ -47,9 +47,8 @@ bool IsSentenceMark(char16_t c) {
 }
 
 // Units below 64 among CR and the narrow sentence marks ! . ?, as bits.
-constexpr std::uint64_t kSentenceArming =
-    (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u'!') | (std::uint64_t{1} << u'.') |
-    (std::uint64_t{1} << u'?');
+constexpr std::uint64_t kSentenceArming = (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u'!') |
+                                          (std::uint64_t{1} << u'.') | (std::uint64_t{1} << u'?');
 
 // True for the units that can change a cleared CapitalNext in the
 // readings-only pass: CR and the sentence marks. Letters and all other

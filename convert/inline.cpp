@@ -1,6 +1,6 @@
 #include "convert/inline.h"
 
-#include "convert/pieces.h"
+#include "convert/output.h"
 #include "convert/scan.h"
 
 namespace tolvi {
@@ -9,8 +9,8 @@ namespace {
 
 // Characters kept of a word: all of them, unless the last syllable begins
 // with a space.
-std::size_t KeptCharacters(const Segment& segment) {
-  const std::u16string& last = segment.Syllables[segment.Length - 1];
+std::size_t KeptCharacters(const CharTable& table, const Segment& segment) {
+  const std::u16string_view last = table.View(segment.Syllables[segment.Length - 1]);
   return !last.empty() && last[0] == u' ' ? segment.Length - 1 : segment.Length;
 }
 
@@ -19,27 +19,27 @@ std::u16string Inline(const CharTable& table, std::u16string& Text) {
   const std::size_t length = AppendGuardUnits(Text);
   if (length == 0) return std::u16string();
   const char16_t* text = Text.data();
-  PieceList pieces;
-  pieces.Reserve(2 * length);
+  // A character and its reading: six or seven units.
+  OutputBuffer pieces(7 * length);
   ScanWords(table, text, length, [&](const Segment& segment) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
       pieces.Add(chars, 1);
-      pieces.Add(segment.Record->Reading);
+      pieces.Add(table.View(segment.Record->Reading));
       return;
     }
-    const std::size_t kept = KeptCharacters(segment);
+    const std::size_t kept = KeptCharacters(table, segment);
     if (kBySyllable) {
       for (std::size_t i = 0; i < kept; ++i) {
         pieces.Add(chars + i, 1);
-        pieces.Add(segment.Syllables[i]);
+        pieces.Add(table.View(segment.Syllables[i]));
       }
     } else {
       pieces.Add(chars, kept);
-      for (std::size_t i = 0; i < kept; ++i) pieces.Add(segment.Syllables[i]);
+      for (std::size_t i = 0; i < kept; ++i) pieces.Add(table.View(segment.Syllables[i]));
     }
   });
-  std::u16string result = pieces.Join();
+  std::u16string result = pieces.Take();
   Text.clear();  // only once the result exists: a failure leaves the text
   return result;
 }

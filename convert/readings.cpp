@@ -1,7 +1,7 @@
 #include "convert/readings.h"
 
 #include "convert/capitals.h"
-#include "convert/pieces.h"
+#include "convert/output.h"
 #include "convert/scan.h"
 
 namespace tolvi {
@@ -12,21 +12,21 @@ template <bool kDropSpaceLedLast>
 std::u16string Readings(const CharTable& table, std::u16string& Text) {
   const std::size_t length = AppendGuardUnits(Text);
   if (length == 0) return std::u16string();
-  PieceList slots;
-  slots.Reserve(length);
+  // Readings run to five or six units a character, spaces included.
+  OutputBuffer out(6 * length);
   ScanWords(table, Text.data(), length, [&](const Segment& segment) {
     if (segment.Syllables == nullptr) {
-      slots.Add(segment.Record->Reading);
+      out.Add(table.View(segment.Record->Reading));
       return;
     }
     std::size_t count = segment.Length;
     if (kDropSpaceLedLast) {
-      const std::u16string& last = segment.Syllables[count - 1];
+      const std::u16string_view last = table.View(segment.Syllables[count - 1]);
       if (!last.empty() && last[0] == u' ') --count;
     }
-    for (std::size_t i = 0; i < count; ++i) slots.Add(segment.Syllables[i]);
+    for (std::size_t i = 0; i < count; ++i) out.Add(table.View(segment.Syllables[i]));
   });
-  std::u16string result = slots.Join();
+  std::u16string result = out.Take();
   CapitalizeSentences(result);
   return result;
 }

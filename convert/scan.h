@@ -29,7 +29,7 @@ struct Segment {
   const CharRecord* Record;  // record of the code unit at Start
   // The matched word's syllables (Length of them), or nullptr for a single
   // character, whose reading is Record->Reading. Points into the table.
-  const std::u16string* Syllables;
+  const TextRef* Syllables;
 };
 
 namespace scan_internal {
@@ -50,28 +50,16 @@ inline WordKey<N> LoadKey(const char16_t* at) {
   }
 }
 
-// Returns the first word of `list` whose WordChars equal the text at `at`,
-// or nullptr. The index gives the same entry as the walk would.
-template <int N>
-inline const WordRecord<N>* FindWord(const WordStore<N>& store, const WordList& list,
-                                     const char16_t* at) {
-  const WordKey<N> key = LoadKey<N>(at);
-  if (list.Count <= WordStore<N>::kWalkLimit) {
-    const WordKey<N>* keys = store.WordChars.data() + list.First;
-    for (std::int32_t i = 0; i < list.Count; ++i) {
-      if (keys[i] == key) return &store.Words[list.First + static_cast<std::uint32_t>(i)];
-    }
-    return nullptr;
-  }
-  const std::uint32_t found = store.index.Find(key);
-  return found == FirstMatchIndex::kNone ? nullptr : &store.Words[found];
-}
-
 }  // namespace scan_internal
 
 // Calls `visit(const Segment&)` for each piece of text[0, length), in text
 // order; the pieces tile the text exactly. A word of n characters matches at
 // j only when j + n <= length, even where a word record holds U+0000 units.
+//
+// The table's indexes stand for walking the lists: at each position the
+// two-unit index says at once whether any word at all starts with the next
+// two units, which is the answer at most positions; only then are the longer
+// keys looked up. Each index gives the first matching entry of its list.
 template <class Visit>
 void ScanWords(const CharTable& table, const char16_t* text, std::size_t length, Visit&& visit) {
   const WordStore<2>& bi = table.Store<2>();
@@ -81,25 +69,30 @@ void ScanWords(const CharTable& table, const char16_t* text, std::size_t length,
   while (j < length) {
     const CharRecord& record = table[text[j]];
     const std::size_t left = length - j;
-    if (record.Quad.Count > 0 && left >= 4) {
-      if (const QuadWord* word = scan_internal::FindWord<4>(quad, record.Quad, text + j)) {
-        visit(Segment{j, 4, &record, word->Syllables.data()});
-        j += 4;
-        continue;
-      }
-    }
-    if (record.Tri.Count > 0 && left >= 3) {
-      if (const TriWord* word = scan_internal::FindWord<3>(tri, record.Tri, text + j)) {
-        visit(Segment{j, 3, &record, word->Syllables.data()});
-        j += 3;
-        continue;
-      }
-    }
-    if (record.Bi.Count > 0 && left >= 2) {
-      if (const BiWord* word = scan_internal::FindWord<2>(bi, record.Bi, text + j)) {
-        visit(Segment{j, 2, &record, word->Syllables.data()});
-        j += 2;
-        continue;
+    if (left >= 2 && (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0) {
+      const std::uint32_t info = table.PairInfo(scan_internal::LoadKey<2>(text + j));
+      if (info != 0) {
+        if ((info & CharTable::kStartsQuadWord) != 0 && left >= 4) {
+          if (const std::uint32_t found =
+                  table.FindLonger<4>(scan_internal::LoadKey<4>(text + j))) {
+            visit(Segment{j, 4, &record, quad.Words[found - 1].Syllables.data()});
+            j += 4;
+            continue;
+          }
+        }
+        if ((info & CharTable::kStartsTriWord) != 0 && left >= 3) {
+          if (const std::uint32_t found =
+                  table.FindLonger<3>(scan_internal::LoadKey<3>(text + j))) {
+            visit(Segment{j, 3, &record, tri.Words[found - 1].Syllables.data()});
+            j += 3;
+            continue;
+          }
+        }
+        if (const std::uint32_t found = info & CharTable::kBiIndexMask) {
+          visit(Segment{j, 2, &record, bi.Words[found - 1].Syllables.data()});
+          j += 2;
+          continue;
+        }
       }
     }
     visit(Segment{j, 1, &record, nullptr});

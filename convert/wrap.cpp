@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "convert/pieces.h"
+#include "convert/output.h"
 
 namespace tolvi {
 
@@ -11,16 +11,17 @@ namespace {
 
 std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
   std::vector<std::u16string_view> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
+  const char16_t* start = text.data();
+  const char16_t* const end = start + text.size();
+  for (const char16_t* p = start; p < end; ++p) {
+    if (*p == u'\r' && p + 1 < end && p[1] == u'\n') {
+      lines.emplace_back(start, static_cast<std::size_t>(p - start));
+      start = p + 2;
+      ++p;
     }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
   }
+  lines.emplace_back(start, static_cast<std::size_t>(end - start));
+  return lines;
 }
 
 // Appends the output lines of one pair (reading r over characters t) to `out`.
@@ -78,13 +79,14 @@ std::u16string WrapLinePairs(std::u16string_view reading_line, std::u16string_vi
     CutPair(k < readings.size() ? readings[k] : std::u16string_view(),
             k < characters.size() ? characters[k] : std::u16string_view(), width, lines);
   }
-  PieceList out;
-  out.Reserve(2 * lines.size());
+  std::size_t size = 2 * (lines.size() - 1);
+  for (const std::u16string_view line : lines) size += line.size();
+  OutputBuffer out(size);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out.Add(u"\r\n");
     out.Add(lines[i]);
   }
-  return out.Join();
+  return out.Take();
 }
 
 }  // namespace tolvi

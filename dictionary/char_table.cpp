@@ -1,71 +1,153 @@
 #include "dictionary/char_table.h"
 
+#include <algorithm>
+
 namespace tolvi {
 
 CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
 
-void FirstMatchIndex::Clear() {
+// --- Texts -------------------------------------------------------------
+
+TextRef CharTable::NewText(std::u16string_view units) {
+  TextRef text;
+  text.offset = static_cast<std::uint32_t>(arena_.size());
+  text.length = static_cast<std::uint32_t>(units.size());
+  text.capacity = text.length + 2;
+  arena_.insert(arena_.end(), units.begin(), units.end());
+  arena_.insert(arena_.end(), 2, u'\0');
+  return text;
+}
+
+void CharTable::MakeRoom(TextRef& text, std::uint32_t length) {
+  if (length <= text.capacity) return;
+  // Moves the text to the arena's end with two spare units, so that the
+  // same growth next time fits in place.
+  const auto offset = static_cast<std::uint32_t>(arena_.size());
+  arena_.resize(arena_.size() + length + 2);
+  std::copy_n(arena_.begin() + text.offset, text.length, arena_.begin() + offset);
+  text.offset = offset;
+  text.capacity = length + 2;
+}
+
+void CharTable::Assign(TextRef& text, std::u16string_view units) {
+  MakeRoom(text, static_cast<std::uint32_t>(units.size()));
+  std::copy(units.begin(), units.end(), arena_.begin() + text.offset);
+  text.length = static_cast<std::uint32_t>(units.size());
+}
+
+void CharTable::AppendSpace(TextRef& text) {
+  MakeRoom(text, text.length + 1);
+  arena_[text.offset + text.length] = u' ';
+  ++text.length;
+}
+
+void CharTable::Prepend(TextRef& text, char16_t unit) {
+  MakeRoom(text, text.length + 1);
+  char16_t* first = arena_.data() + text.offset;
+  std::copy_backward(first, first + text.length, first + text.length + 1);
+  *first = unit;
+  ++text.length;
+}
+
+void CharTable::DropFirst(TextRef& text) {
+  char16_t* first = arena_.data() + text.offset;
+  std::copy(first + 1, first + text.length, first);
+  --text.length;
+}
+
+void CharTable::TrimSpaces(TextRef& text) {
+  while (text.length > 0 && arena_[text.offset + text.length - 1] == u' ') --text.length;
+}
+
+// --- Indexes -----------------------------------------------------------
+
+void KeyIndex::Clear() {
   slots_.clear();
   mask_ = 0;
   used_ = 0;
 }
 
-void FirstMatchIndex::Reserve(std::size_t count) {
-  std::size_t size = 16;
-  while (size < count * 2) size *= 2;  // load factor at most one half
+void KeyIndex::Rehash(std::size_t size) {
+  std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{0, kNone});
   mask_ = size - 1;
   used_ = 0;
-}
-
-void FirstMatchIndex::Grow() {
-  std::vector<Slot> old = std::move(slots_);
-  Reserve(old.size());  // doubles: Reserve allots twice the count
   for (const Slot& slot : old) {
-    if (slot.index != kNone) InsertIfAbsent(slot.key, slot.index);
+    if (slot.value != kNone) InsertIfAbsent(slot.key, slot.value);
   }
 }
 
-void FirstMatchIndex::InsertIfAbsent(std::uint64_t key, std::uint32_t index) {
-  if (slots_.empty() || (used_ + 1) * 2 > slots_.size()) Grow();
+std::uint32_t& KeyIndex::InsertIfAbsent(std::uint64_t key, std::uint32_t value) {
+  if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
   std::size_t i = Hash(key) & mask_;
-  while (slots_[i].index != kNone) {
-    if (slots_[i].key == key) return;  // an earlier entry already wins
+  while (slots_[i].value != kNone) {
+    if (slots_[i].key == key) return slots_[i].value;  // an earlier entry wins
     i = (i + 1) & mask_;
   }
-  slots_[i] = Slot{key, index};
+  slots_[i] = Slot{key, value};
   ++used_;
+  return slots_[i].value;
 }
 
+// Indexes the three- or four-character words of every list, first entry of
+// a key winning, and marks their first two units in the pair index.
 template <int N>
-void CharTable::BuildIndex() {
-  WordStore<N>& store = Store<N>();
-  std::size_t indexed = 0;
+void CharTable::IndexLonger(KeyIndex& index, std::uint32_t prefix_flag) {
+  const WordStore<N>& store = Store<N>();
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = List<N>(records_[code]);
-    if (list.Count > WordStore<N>::kWalkLimit) indexed += static_cast<std::size_t>(list.Count);
-  }
-  store.index.Clear();
-  if (indexed == 0) return;
-  store.index.Reserve(indexed);
-  for (std::size_t code = 0; code < kSize; ++code) {
-    const WordList& list = List<N>(records_[code]);
-    if (list.Count <= WordStore<N>::kWalkLimit) continue;
     for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
          ++i) {
       // A key can only ever be built at a position holding its first unit,
       // so a word filed under another character can never match; leaving it
-      // out keeps one index per store exact.
+      // out keeps one index per length exact.
       const std::uint64_t key = store.WordChars[i];
-      if ((key & 0xFFFFu) == code) store.index.InsertIfAbsent(key, i);
+      if ((key & 0xFFFFu) != code) continue;
+      index.InsertIfAbsent(key, i + 1);
+      pairs_.InsertIfAbsent(key & 0xFFFFFFFFu, prefix_flag) |= prefix_flag;
     }
   }
 }
 
 void CharTable::BuildIndexes() {
-  BuildIndex<2>();
-  BuildIndex<3>();
-  BuildIndex<4>();
+  pairs_.Clear();
+  tri_index_.Clear();
+  quad_index_.Clear();
+  for (std::size_t code = 0; code < kSize; ++code) {
+    const WordList& list = records_[code].Bi;
+    for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
+         ++i) {
+      const std::uint32_t key = bi_.WordChars[i];
+      if ((key & 0xFFFFu) != code) continue;  // never matchable, as above
+      std::uint32_t& info = pairs_.InsertIfAbsent(key, i + 1);
+      if ((info & kBiIndexMask) == 0) info |= i + 1;  // entered as a prefix before
+    }
+  }
+  // Two-character words first, so that a pair entered as a prefix of a
+  // longer word later keeps its word entry.
+  IndexLonger<3>(tri_index_, kStartsTriWord);
+  IndexLonger<4>(quad_index_, kStartsQuadWord);
+
+  pair_filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  for (std::size_t code = 0; code < kSize; ++code) {
+    auto mark = [&](std::uint32_t pair) {
+      const std::uint64_t bit = KeyIndex::Hash(pair) >> (64 - kFilterBits);
+      pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    };
+    const CharRecord& record = records_[code];
+    for (std::uint32_t i = record.Bi.First;
+         i < record.Bi.First + static_cast<std::uint32_t>(record.Bi.Count); ++i)
+      mark(bi_.WordChars[i]);
+    for (std::uint32_t i = record.Tri.First;
+         i < record.Tri.First + static_cast<std::uint32_t>(record.Tri.Count); ++i)
+      mark(static_cast<std::uint32_t>(tri_.WordChars[i]));
+    for (std::uint32_t i = record.Quad.First;
+         i < record.Quad.First + static_cast<std::uint32_t>(record.Quad.Count); ++i)
+      mark(static_cast<std::uint32_t>(quad_.WordChars[i]));
+  }
 }
+
+template void CharTable::IndexLonger<3>(KeyIndex&, std::uint32_t);
+template void CharTable::IndexLonger<4>(KeyIndex&, std::uint32_t);
 
 }  // namespace tolvi

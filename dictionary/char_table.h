@@ -1,21 +1,34 @@
 // The character table: one record per UTF-16 code unit, holding the unit's
 // own reading and the dictionary words that begin with it.
 //
-// Layout and cost. `records_` is a flat array of 65,536 `CharRecord`s
-// addressed directly by code unit (about 56 bytes each, 3.7 MB in all). The
-// words do not hang off the records as separate lists: all two-character
-// words live in one flat store, all three-character words in another and all
-// four-character words in a third. A record names its words by a range
-// (`First`, `Count`) in the store of each length, so one record's words are
-// contiguous and in file order. Each store keeps the words' characters
-// (`WordChars`) in an array of their own, apart from the syllables, so the
-// matcher walks packed 4- or 8-byte keys instead of striding over strings.
-// A store may also hold dead entries (a later dictionary line for the same
-// first character replaces an earlier one); no range refers to them.
+// Layout and cost.
+// - Texts. Every reading and syllable lives in one arena of code units owned
+//   by the table; a record or word holds a `TextRef` (offset, length and the
+//   room it has in place, 12 bytes) instead of a string object. A text is
+//   given two spare units when it is first stored, which covers everything a
+//   style adds to a syllable (a dividing mark or hyphen and a space), so the
+//   style passes edit texts in place; a text that outgrows its room moves to
+//   the end of the arena with room to spare, so repeated preparations do not
+//   grow the arena. About 3 MB for the shipped dictionary.
+// - Records. `records_` is a flat array of 65,536 `CharRecord`s (36 bytes
+//   each, 2.4 MB) addressed directly by code unit.
+// - Words. All two-character words live in one flat store, all three- and
+//   four-character words in two more. A record names its words by a range
+//   (`First`, `Count`) in the store of each length, so one record's words are
+//   contiguous and in file order. A store may also hold dead entries (a later
+//   dictionary line for the same first character replaces an earlier one); no
+//   range refers to them.
+// - Search. Every word's characters (`WordChars`) are kept apart from its
+//   syllables, and three indexes built after loading give, for a key, exactly
+//   the first matching entry of the list it belongs to: one keyed by a
+//   position's first two units (which also tells whether longer words start
+//   with them, so most positions need one probe), one for three-character and
+//   one for four-character keys. A bitmap over the two-unit keys turns most
+//   misses away without touching the index.
 //
-// Ownership: the table owns every string in it. The matcher and converters
-// only read it and may keep pointers to its strings for the length of one
-// conversion; only the style preparation writes it.
+// Ownership: the table owns every text in it. The matcher and converters only
+// read it and may keep pointers into the arena for the length of one
+// conversion; only the loader and the style preparation write it.
 //
 // Threads: not synchronised; the owning `Pinyin` instance serialises use.
 
@@ -26,10 +39,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 namespace tolvi {
+
+// A text in the table's arena: `length` units from `offset`, with room for
+// `capacity` units in place.
+struct TextRef {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+  std::uint32_t capacity = 0;
+};
 
 // The words of one length that begin with one character: entries First to
 // First + Count - 1 of that length's store, in file order.
@@ -41,7 +63,7 @@ struct WordList {
 struct CharRecord {
   // The character's own reading; "  " (two spaces) when the dictionary
   // gives none. Rewritten by every style preparation.
-  std::u16string Reading;
+  TextRef Reading;
   WordList Bi;    // two-character words
   WordList Tri;   // three-character words
   WordList Quad;  // four-character words
@@ -51,7 +73,7 @@ struct CharRecord {
 // character i within the word (Syllable1 is Syllables[0]).
 template <int N>
 struct WordRecord {
-  std::array<std::u16string, static_cast<std::size_t>(N)> Syllables;
+  std::array<TextRef, static_cast<std::size_t>(N)> Syllables;
 };
 using BiWord = WordRecord<2>;
 using TriWord = WordRecord<3>;
@@ -63,40 +85,39 @@ using QuadWord = WordRecord<4>;
 template <int N>
 using WordKey = std::conditional_t<N == 2, std::uint32_t, std::uint64_t>;
 
-// Finds the first entry (lowest index) of a word list whose key equals a
-// given key. Built once after loading; keys never change afterwards.
-class FirstMatchIndex {
+// Open-addressing hash map from a key to a 32-bit value, built once after
+// loading. Insertion keeps the first value given for a key.
+class KeyIndex {
  public:
+  static constexpr std::uint32_t kNone = 0;  // never stored as a value
+
   void Clear();
-  // Adds `key` -> `index` unless the key is already present.
-  void InsertIfAbsent(std::uint64_t key, std::uint32_t index);
-  void Reserve(std::size_t count);
-  // Returns the stored index, or kNone.
+  // REQUIRES: value != kNone. Returns the stored value for `key`, which is
+  // `value` unless the key was present already.
+  std::uint32_t& InsertIfAbsent(std::uint64_t key, std::uint32_t value);
+  // The stored value, or kNone.
   std::uint32_t Find(std::uint64_t key) const {
     if (slots_.empty()) return kNone;
     std::size_t i = Hash(key) & mask_;
     for (;;) {
       const Slot& slot = slots_[i];
-      if (slot.index == kNone) return kNone;
-      if (slot.key == key) return slot.index;
+      if (slot.value == kNone || slot.key == key) return slot.value;
       i = (i + 1) & mask_;
     }
   }
-
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static std::uint64_t Hash(std::uint64_t key) {
+    key ^= key >> 31;
+    key *= 0x9E3779B97F4A7C15ull;
+    key ^= key >> 29;
+    return key;
+  }
 
  private:
   struct Slot {
     std::uint64_t key;
-    std::uint32_t index;
+    std::uint32_t value;
   };
-  static std::size_t Hash(std::uint64_t key) {
-    key ^= key >> 29;
-    key *= 0xBF58476D1CE4E5B9ull;
-    key ^= key >> 32;
-    return static_cast<std::size_t>(key);
-  }
-  void Grow();
+  void Rehash(std::size_t size);
 
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
@@ -107,10 +128,6 @@ template <int N>
 struct WordStore {
   std::vector<WordKey<N>> WordChars;  // parallel to Words
   std::vector<WordRecord<N>> Words;
-  // Lists at most this long are searched by walking their keys; longer ones
-  // through `index`, which gives exactly the same (first) entry.
-  static constexpr std::int32_t kWalkLimit = 8;
-  FirstMatchIndex index;
 };
 
 class CharTable {
@@ -121,7 +138,7 @@ class CharTable {
 
   // Records are addressed by the code unit's value; the signed view of the
   // dictionary format (U+8000..U+FFFF as -32,768..-1) maps onto the same
-  // record through `Signed`.
+  // record through `FromSigned`.
   CharRecord& operator[](char16_t code) { return records_[code]; }
   const CharRecord& operator[](char16_t code) const { return records_[code]; }
   static char16_t FromSigned(std::int32_t signed_code) {
@@ -158,22 +175,67 @@ class CharTable {
     return List<N>(const_cast<CharRecord&>(record));
   }
 
+  // The units of a text. The view stays valid until the table is next
+  // written.
+  std::u16string_view View(const TextRef& text) const {
+    return std::u16string_view(arena_.data() + text.offset, text.length);
+  }
+
+  // Editing a text in place (moving it to the arena's end when it outgrows
+  // its room). Only the loader and the style passes call these.
+  void Assign(TextRef& text, std::u16string_view units);
+  void AppendSpace(TextRef& text);
+  void Prepend(TextRef& text, char16_t unit);
+  void DropFirst(TextRef& text);   // REQUIRES: text.length > 0
+  void TrimSpaces(TextRef& text);  // removes trailing U+0020 only
+  // Appends a new text with two units of room to spare.
+  TextRef NewText(std::u16string_view units);
+  void ReserveArena(std::size_t units) { arena_.reserve(units); }
+
   // Rebuilds the search indexes from the records' current lists. Called by
   // the loader once all word files are read.
   void BuildIndexes();
+
+  // What the two-unit index holds for the first two units of a position.
+  static constexpr std::uint32_t kStartsTriWord = 1u << 30;
+  static constexpr std::uint32_t kStartsQuadWord = 1u << 31;
+  static constexpr std::uint32_t kBiIndexMask = kStartsTriWord - 1;  // entry + 1, or 0
+
+  // Info for the two-unit key `pair` (first unit lowest): the entry of the
+  // first matching two-character word plus one (or 0) in the low bits, and
+  // whether three- or four-character words begin with these two units.
+  std::uint32_t PairInfo(std::uint32_t pair) const {
+    const std::uint64_t hash = KeyIndex::Hash(pair);
+    const std::uint64_t bit = hash >> (64 - kFilterBits);
+    if (((pair_filter_[bit >> 6] >> (bit & 63)) & 1u) == 0) return 0;
+    return pairs_.Find(pair);
+  }
+  // Entry + 1 of the first matching three- or four-character word, or 0.
+  template <int N>
+  std::uint32_t FindLonger(std::uint64_t key) const {
+    static_assert(N == 3 || N == 4);
+    return N == 3 ? tri_index_.Find(key) : quad_index_.Find(key);
+  }
 
   // Codes whose Char.lib reading is exactly one code unit long, in file
   // order, once per such line, in the signed view.
   std::vector<std::int32_t> OneCharReadingCodes;
 
  private:
+  static constexpr int kFilterBits = 21;  // 256 KB of filter bits
+  void MakeRoom(TextRef& text, std::uint32_t length);
   template <int N>
-  void BuildIndex();
+  void IndexLonger(KeyIndex& index, std::uint32_t prefix_flag);
 
   std::unique_ptr<CharRecord[]> records_;
+  std::vector<char16_t> arena_;
   WordStore<2> bi_;
   WordStore<3> tri_;
   WordStore<4> quad_;
+  KeyIndex pairs_;
+  KeyIndex tri_index_;
+  KeyIndex quad_index_;
+  std::vector<std::uint64_t> pair_filter_;
 };
 
 }  // namespace tolvi

@@ -75,7 +75,8 @@ DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
   if (length == 0) throw DictionaryError(file, 0, "the file is empty");
   std::string bytes(static_cast<std::size_t>(length), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) throw DictionaryError(file, 0, "cannot read the file");
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(length)))
+    throw DictionaryError(file, 0, "cannot read the file");
   in.close();
   return SplitDictionaryBytes(bytes);
 }
@@ -90,7 +91,7 @@ void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& fi
     const std::size_t space = line.find(u' ', 1);
     const std::u16string_view reading =
         line.substr(1, space == std::u16string_view::npos ? std::u16string_view::npos : space - 1);
-    table[key].Reading.assign(reading);  // a later line for the same key wins
+    table.Assign(table[key].Reading, reading);  // a later line for the same key wins
     if (reading.size() == 1) table.OneCharReadingCodes.push_back(CharTable::Signed(key));
   }
 }
@@ -101,8 +102,8 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
   WordStore<N>& store = table.Store<N>();
   // Every item is one word: reserving for all of them up front spares the
   // stores their reallocations (and the moves of the syllable strings).
-  const std::size_t items =
-      lines.lines.size() + static_cast<std::size_t>(std::count(lines.text.begin(), lines.text.end(), u'#'));
+  const std::size_t items = lines.lines.size() + static_cast<std::size_t>(std::count(
+                                                     lines.text.begin(), lines.text.end(), u'#'));
   store.WordChars.reserve(store.WordChars.size() + items);
   store.Words.reserve(store.Words.size() + items);
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
@@ -152,7 +153,7 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
       }
       store.WordChars.push_back(chars);
       WordRecord<N>& word = store.Words.emplace_back();  // filled in place
-      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s].assign(fields[s + 1]);
+      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s] = table.NewText(fields[s + 1]);
 
       if (p == end) break;
       ++p;  // past the '#'
@@ -170,27 +171,39 @@ template void LoadWordLines<4>(const DictionaryLines&, const std::filesystem::pa
 void FinishLoading(CharTable& table) {
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     CharRecord& record = table[static_cast<char16_t>(code)];
-    if (record.Reading.empty()) record.Reading = u"  ";
+    if (record.Reading.length == 0) table.Assign(record.Reading, u"  ");
   }
   table.BuildIndexes();
 }
 
 void LoadDictionaries(const std::filesystem::path& folder, CharTable& table) {
+  // Every reading gets at least four units of the arena, every syllable its
+  // own length and two; the files' sizes bound the rest.
+  std::size_t units = 4 * CharTable::kSize;
   {
     const std::filesystem::path file = folder / "Char.lib";
-    LoadCharLines(ReadDictionaryFile(file), file, table);
+    const DictionaryLines lines = ReadDictionaryFile(file);
+    units += lines.text.size() + 2 * lines.lines.size();
+    table.ReserveArena(units);
+    LoadCharLines(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "BiChar.lib";
-    LoadWordLines<2>(ReadDictionaryFile(file), file, table);
+    const DictionaryLines lines = ReadDictionaryFile(file);
+    table.ReserveArena(units += 2 * lines.text.size());
+    LoadWordLines<2>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "TriChar.lib";
-    LoadWordLines<3>(ReadDictionaryFile(file), file, table);
+    const DictionaryLines lines = ReadDictionaryFile(file);
+    table.ReserveArena(units += 2 * lines.text.size());
+    LoadWordLines<3>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "QuadrChar.lib";
-    LoadWordLines<4>(ReadDictionaryFile(file), file, table);
+    const DictionaryLines lines = ReadDictionaryFile(file);
+    table.ReserveArena(units += 2 * lines.text.size());
+    LoadWordLines<4>(lines, file, table);
   }
   FinishLoading(table);
 }

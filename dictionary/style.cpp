@@ -21,31 +21,35 @@ bool InRow(char16_t c, std::size_t count) {
                    c) != kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count);
 }
 
-// "  " marks a code without a dictionary reading; the reading steps leave it
-// alone, and one-unit readings are reached only through the list.
-bool IsMultiUnit(const std::u16string& reading) { return reading.size() >= 2 && reading != u"  "; }
+// The text operations of the passes, on texts of one table.
+class Texts {
+ public:
+  explicit Texts(CharTable& table) : table_(table) {}
 
-void Trim(std::u16string& text) {
-  const std::size_t end = text.find_last_not_of(u' ');
-  text.erase(end == std::u16string::npos ? 0 : end + 1);
-}
+  // "  " marks a code without a dictionary reading; the reading steps leave
+  // it alone, and one-unit readings are reached only through the list.
+  bool IsMultiUnit(const TextRef& reading) const {
+    return reading.length >= 2 && table_.View(reading) != u"  ";
+  }
+  void Trim(TextRef& text) { table_.TrimSpaces(text); }
+  void Append(TextRef& text) { table_.AppendSpace(text); }
+  // A last syllable that is empty or begins with a space is never trimmed
+  // and never appended to.
+  bool Protected(const TextRef& syllable) const {
+    return syllable.length == 0 || table_.View(syllable)[0] == u' ';
+  }
+  // Takes off the mark at the start and keeps every unit after it.
+  void CutIfMarked(TextRef& syllable, char16_t mark) {
+    if (syllable.length > 0 && table_.View(syllable)[0] == mark) table_.DropFirst(syllable);
+  }
+  void DividingMark(const TextRef& a, TextRef& b) {
+    if (EndsOpen(table_.View(a)) && BeginsOpen(table_.View(b))) table_.Prepend(b, u'\'');
+  }
+  void Hyphen(TextRef& syllable) { table_.Prepend(syllable, u'-'); }
 
-void Append(std::u16string& text) { text.push_back(u' '); }
-
-// A last syllable that is empty or begins with a space is never trimmed and
-// never appended to.
-bool Protected(const std::u16string& syllable) { return syllable.empty() || syllable[0] == u' '; }
-
-// Takes off the mark at the start and keeps every unit after it.
-void CutIfMarked(std::u16string& syllable, char16_t mark) {
-  if (!syllable.empty() && syllable[0] == mark) syllable.erase(0, 1);
-}
-
-void DividingMark(const std::u16string& a, std::u16string& b) {
-  if (EndsOpen(a) && BeginsOpen(b)) b.insert(b.begin(), u'\'');
-}
-
-void Hyphen(std::u16string& syllable) { syllable.insert(syllable.begin(), u'-'); }
+ private:
+  CharTable& table_;
+};
 
 // Visits every record in signed code order, and within it the words of two,
 // three and four characters in list order.
@@ -73,23 +77,24 @@ void WalkList(CharTable& table, OnListed on_listed) {
   }
 }
 
-using Syllables2 = std::array<std::u16string, 2>;
-using Syllables3 = std::array<std::u16string, 3>;
-using Syllables4 = std::array<std::u16string, 4>;
+using Syllables2 = std::array<TextRef, 2>;
+using Syllables3 = std::array<TextRef, 3>;
+using Syllables4 = std::array<TextRef, 4>;
 
 void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t flag1,
-                const std::u16string& blank) {
+                std::u16string_view blank) {
   for (std::uint32_t code = first; code <= last; ++code) {
-    std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
+    const auto unit = static_cast<char16_t>(code);
+    TextRef& reading = table[unit].Reading;
     switch (flag1) {
       case 0:
-        reading = blank;
+        table.Assign(reading, blank);
         break;
       case 1:
-        reading.clear();
+        table.Assign(reading, u"");
         break;
       default:
-        reading.assign(1, static_cast<char16_t>(code));
+        table.Assign(reading, std::u16string_view(&unit, 1));
         break;
     }
   }
@@ -97,98 +102,102 @@ void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t fl
 
 }  // namespace
 
-bool EndsOpen(const std::u16string& syllable) {
+bool EndsOpen(std::u16string_view syllable) {
   if (syllable.empty()) return false;
   const char16_t c = syllable.back();
   return c == u'a' || c == u'e' || c == u'i' || c == u'n' || c == u'o' || c == u'u' || InRow(c, 32);
 }
 
-bool BeginsOpen(const std::u16string& syllable) {
+bool BeginsOpen(std::u16string_view syllable) {
   if (syllable.empty()) return false;
   const char16_t c = syllable.front();
   return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || InRow(c, 31);
 }
 
 void StripStyleMarks(CharTable& table) {
+  Texts t(table);
   WalkTable(
       table,
-      [](std::u16string& reading) {
-        if (IsMultiUnit(reading)) Trim(reading);
+      [&](TextRef& reading) {
+        if (t.IsMultiUnit(reading)) t.Trim(reading);
       },
-      [](Syllables2& s) {
-        Trim(s[0]);
-        if (!Protected(s[1])) Trim(s[1]);
-        CutIfMarked(s[1], u'\'');
+      [&](Syllables2& s) {
+        t.Trim(s[0]);
+        if (!t.Protected(s[1])) t.Trim(s[1]);
+        t.CutIfMarked(s[1], u'\'');
       },
-      [](Syllables3& s) {
-        Trim(s[0]);
-        Trim(s[1]);
-        if (!Protected(s[2])) Trim(s[2]);
-        CutIfMarked(s[1], u'\'');
-        CutIfMarked(s[2], u'\'');
+      [&](Syllables3& s) {
+        t.Trim(s[0]);
+        t.Trim(s[1]);
+        if (!t.Protected(s[2])) t.Trim(s[2]);
+        t.CutIfMarked(s[1], u'\'');
+        t.CutIfMarked(s[2], u'\'');
       },
-      [](Syllables4& s) {
-        Trim(s[0]);
-        Trim(s[1]);
-        Trim(s[2]);
-        if (!Protected(s[3])) Trim(s[3]);
-        CutIfMarked(s[1], u'\'');
-        CutIfMarked(s[2], u'-');
-        CutIfMarked(s[3], u'\'');
+      [&](Syllables4& s) {
+        t.Trim(s[0]);
+        t.Trim(s[1]);
+        t.Trim(s[2]);
+        if (!t.Protected(s[3])) t.Trim(s[3]);
+        t.CutIfMarked(s[1], u'\'');
+        t.CutIfMarked(s[2], u'-');
+        t.CutIfMarked(s[3], u'\'');
       });
-  WalkList(table, [](std::u16string& reading) { Trim(reading); });
+  WalkList(table, [&](TextRef& reading) { t.Trim(reading); });
 }
 
 void StyleWordsSpaced(CharTable& table) {
+  Texts t(table);
   WalkTable(
       table,
-      [](std::u16string& reading) {
-        if (IsMultiUnit(reading)) Append(reading);
+      [&](TextRef& reading) {
+        if (t.IsMultiUnit(reading)) t.Append(reading);
       },
-      [](Syllables2& s) {
-        if (!Protected(s[1])) Append(s[1]);
-        DividingMark(s[0], s[1]);
+      [&](Syllables2& s) {
+        if (!t.Protected(s[1])) t.Append(s[1]);
+        t.DividingMark(s[0], s[1]);
       },
-      [](Syllables3& s) {
-        if (!Protected(s[2])) Append(s[2]);
-        DividingMark(s[0], s[1]);
-        DividingMark(s[1], s[2]);
+      [&](Syllables3& s) {
+        if (!t.Protected(s[2])) t.Append(s[2]);
+        t.DividingMark(s[0], s[1]);
+        t.DividingMark(s[1], s[2]);
       },
-      [](Syllables4& s) {
-        if (!Protected(s[3])) Append(s[3]);
-        DividingMark(s[0], s[1]);
-        Hyphen(s[2]);
-        DividingMark(s[2], s[3]);
+      [&](Syllables4& s) {
+        if (!t.Protected(s[3])) t.Append(s[3]);
+        t.DividingMark(s[0], s[1]);
+        t.Hyphen(s[2]);
+        t.DividingMark(s[2], s[3]);
       });
-  WalkList(table, Append);
+  WalkList(table, [&](TextRef& reading) { t.Append(reading); });
 }
 
 void StyleWordsUnspaced(CharTable& table) {
+  Texts t(table);
   WalkTable(
-      table, [](std::u16string&) {}, [](Syllables2& s) { DividingMark(s[0], s[1]); },
-      [](Syllables3& s) {
-        DividingMark(s[0], s[1]);
-        DividingMark(s[1], s[2]);
+      table, [](TextRef&) {}, [&](Syllables2& s) { t.DividingMark(s[0], s[1]); },
+      [&](Syllables3& s) {
+        t.DividingMark(s[0], s[1]);
+        t.DividingMark(s[1], s[2]);
       },
-      [](Syllables4& s) {
-        DividingMark(s[0], s[1]);
-        Hyphen(s[2]);
-        DividingMark(s[2], s[3]);
+      [&](Syllables4& s) {
+        t.DividingMark(s[0], s[1]);
+        t.Hyphen(s[2]);
+        t.DividingMark(s[2], s[3]);
       });
 }
 
 void StyleSyllablesSpaced(CharTable& table) {
-  auto spaced = [](auto& s) {
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) Append(s[i]);
-    if (!Protected(s.back())) Append(s.back());
+  Texts t(table);
+  auto spaced = [&](auto& s) {
+    for (std::size_t i = 0; i + 1 < s.size(); ++i) t.Append(s[i]);
+    if (!t.Protected(s.back())) t.Append(s.back());
   };
   WalkTable(
       table,
-      [](std::u16string& reading) {
-        if (IsMultiUnit(reading)) Append(reading);
+      [&](TextRef& reading) {
+        if (t.IsMultiUnit(reading)) t.Append(reading);
       },
       spaced, spaced, spaced);
-  WalkList(table, Append);
+  WalkList(table, [&](TextRef& reading) { t.Append(reading); });
 }
 
 void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
@@ -197,37 +206,32 @@ void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   // Codes outside U+3400..U+FEFF: blanks as wide as the character, empty
   // readings, or the characters themselves. Control characters stand for
   // themselves except in the inline layout.
-  const std::u16string one_space = u" ";
-  const std::u16string two_spaces = u"  ";
-  for (std::uint32_t code = 0x0000; code <= 0x001F; ++code) {
-    std::u16string& reading = table[static_cast<char16_t>(code)].Reading;
-    if (flag1 == 1)
-      reading.clear();
-    else
-      reading.assign(1, static_cast<char16_t>(code));
-  }
-  WriteRange(table, 0x0020, 0x02FF, flag1, one_space);
-  WriteRange(table, 0x0300, 0x33FF, flag1, two_spaces);
-  WriteRange(table, 0xFF00, 0xFFFF, flag1, two_spaces);
+  WriteRange(table, 0x0000, 0x001F, flag1 == 1 ? 1 : 2, u"");
+  WriteRange(table, 0x0020, 0x02FF, flag1, u" ");
+  WriteRange(table, 0x0300, 0x33FF, flag1, u"  ");
+  WriteRange(table, 0xFF00, 0xFFFF, flag1, u"  ");
 
   StripStyleMarks(table);
-  if (Flag0 == 0 && flag1 != 1)
+  if (Flag0 == 0 && flag1 != 1) {
     StyleWordsSpaced(table);
-  else if (Flag0 == 0)
+  } else if (Flag0 == 0) {
     StyleWordsUnspaced(table);
-  else if (flag1 != 1)
+  } else if (flag1 != 1) {
     StyleSyllablesSpaced(table);
+  }
 
   // Sentence-ending marks: U+0000 place-holders in the annotated layout (one
   // for a narrow mark, two for a wide one), themselves in (0, 2).
   static constexpr std::array<char16_t, 6> kMarks = {u'!',      u'.',      u'?',
                                                      u'\uFF01', u'\uFF1F', u'\u3002'};
+  static constexpr char16_t kPlaceHolders[2] = {u'\0', u'\0'};
   if (flag1 == 0) {
     for (const char16_t mark : kMarks) {
-      table[mark].Reading.assign(mark < 0x0300 ? 1 : 2, u'\0');
+      table.Assign(table[mark].Reading, std::u16string_view(kPlaceHolders, mark < 0x0300 ? 1 : 2));
     }
   } else if (Flag0 == 0 && flag1 == 2) {
-    for (const char16_t mark : kMarks) table[mark].Reading.assign(1, mark);
+    for (const char16_t& mark : kMarks)
+      table.Assign(table[mark].Reading, std::u16string_view(&mark, 1));
   }
 }
 

@@ -16,6 +16,7 @@
 #define TOLVI_DICTIONARY_STYLE_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "dictionary/char_table.h"
 
@@ -41,8 +42,8 @@ void StyleSyllablesSpaced(CharTable& table);
 // 936 row 0xA8A1..0xA8C0 (ā á ǎ à ē é ě è ī í ǐ ì ō ó ǒ ò ū ú ǔ ù ǖ ǘ ǚ ǜ
 // ü ê ɑ ḿ ń ň ǹ ɡ); it begins open when its first unit is a, e, i, o, u or
 // one of the first 31 of them (without ɡ, U+0261). Empty text is neither.
-bool EndsOpen(const std::u16string& syllable);
-bool BeginsOpen(const std::u16string& syllable);
+bool EndsOpen(std::u16string_view syllable);
+bool BeginsOpen(std::u16string_view syllable);
 
 }  // namespace tolvi
 

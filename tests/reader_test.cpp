@@ -55,13 +55,13 @@ TEST(SplitDictionaryBytes, TakesBytesAsLittleEndianUnitsAndIgnoresAFinalOddByte)
 TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
   const CharTable table =
       Load({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
-  EXPECT_EQ(table[u'中'].Reading, u"zhōng");
-  EXPECT_EQ(table[u'国'].Reading, u"guó");
-  EXPECT_EQ(table[u'文'].Reading, u"  ");  // a space right after the key
-  EXPECT_EQ(table[u'人'].Reading, u"  ");  // the key alone
-  EXPECT_EQ(table[u'的'].Reading, u"dí");  // a later line wins
-  EXPECT_EQ(table[u'字'].Reading, u"  ");  // no line at all
-  EXPECT_EQ(table[u'\0'].Reading, u"  ");
+  EXPECT_EQ(table.View(table[u'中'].Reading), u"zhōng");
+  EXPECT_EQ(table.View(table[u'国'].Reading), u"guó");
+  EXPECT_EQ(table.View(table[u'文'].Reading), u"  ");  // a space right after the key
+  EXPECT_EQ(table.View(table[u'人'].Reading), u"  ");  // the key alone
+  EXPECT_EQ(table.View(table[u'的'].Reading), u"dí");  // a later line wins
+  EXPECT_EQ(table.View(table[u'字'].Reading), u"  ");  // no line at all
+  EXPECT_EQ(table.View(table[u'\0'].Reading), u"  ");
 }
 
 TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDuplicates) {
@@ -71,7 +71,7 @@ TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDup
   // line gave it a longer reading.
   const std::vector<std::int32_t> expected = {u'!', -255, u'!', u'甲'};
   EXPECT_EQ(table.OneCharReadingCodes, expected);
-  EXPECT_EQ(table[u'甲'].Reading, u"jiǎ");
+  EXPECT_EQ(table.View(table[u'甲'].Reading), u"jiǎ");
 }
 
 TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
@@ -79,9 +79,9 @@ TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
   testing::WriteBytes(dictionary.path() / "Char.lib", Utf16LeBytes(u"\uFEFF中zhōng\r\n国guó"));
   CharTable table;
   LoadDictionaries(dictionary.path(), table);
-  EXPECT_EQ(table[u'\uFEFF'].Reading, u"中zhōng");
-  EXPECT_EQ(table[u'中'].Reading, u"  ");
-  EXPECT_EQ(table[u'国'].Reading, u"guó");
+  EXPECT_EQ(table.View(table[u'\uFEFF'].Reading), u"中zhōng");
+  EXPECT_EQ(table.View(table[u'中'].Reading), u"  ");
+  EXPECT_EQ(table.View(table[u'国'].Reading), u"guó");
 }
 
 TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
@@ -94,24 +94,24 @@ TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
   ASSERT_EQ(zhong.Bi.Count, 2);
   const auto& bi = table.Store<2>();
   EXPECT_EQ(bi.WordChars[zhong.Bi.First], 0x56FD4E2Du);  // 中 in the low half, 国 above
-  EXPECT_EQ(bi.Words[zhong.Bi.First].Syllables[0], u"zhōng");
-  EXPECT_EQ(bi.Words[zhong.Bi.First].Syllables[1], u"guó");
-  EXPECT_EQ(bi.Words[zhong.Bi.First + 1].Syllables[1], u"wén");
+  EXPECT_EQ(table.View(bi.Words[zhong.Bi.First].Syllables[0]), u"zhōng");
+  EXPECT_EQ(table.View(bi.Words[zhong.Bi.First].Syllables[1]), u"guó");
+  EXPECT_EQ(table.View(bi.Words[zhong.Bi.First + 1].Syllables[1]), u"wén");
 
   // A later line for the same character replaces the earlier one whole.
   const CharRecord& ren = table[u'人'];
   ASSERT_EQ(ren.Bi.Count, 2);
-  EXPECT_EQ(bi.Words[ren.Bi.First].Syllables[1], u"mín");
-  EXPECT_EQ(bi.Words[ren.Bi.First + 1].Syllables[1], u"kǒu");
+  EXPECT_EQ(table.View(bi.Words[ren.Bi.First].Syllables[1]), u"mín");
+  EXPECT_EQ(table.View(bi.Words[ren.Bi.First + 1].Syllables[1]), u"kǒu");
 
   // Three characters and a zero fourth unit; fields after the last syllable
   // are ignored.
   const auto& tri = table.Store<3>();
   ASSERT_EQ(zhong.Tri.Count, 1);
   EXPECT_EQ(tri.WordChars[zhong.Tri.First], 0x00004EBA56FD4E2Dull);
-  EXPECT_EQ(tri.Words[zhong.Tri.First].Syllables[2], u"rén");
+  EXPECT_EQ(table.View(tri.Words[zhong.Tri.First].Syllables[2]), u"rén");
   ASSERT_EQ(zhong.Quad.Count, 1);
-  EXPECT_EQ(table.Store<4>().Words[zhong.Quad.First].Syllables[3], u"zú");
+  EXPECT_EQ(table.View(table.Store<4>().Words[zhong.Quad.First].Syllables[3]), u"zú");
 }
 
 TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) {
@@ -120,8 +120,8 @@ TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) 
                                 .quad_lines = {u"中国人们民,a,b,c,d"}});
   const CharRecord& zhong = table[u'中'];
   EXPECT_EQ(table.Store<2>().WordChars[zhong.Bi.First], 0x00004E2Du);
-  EXPECT_EQ(table.Store<2>().Words[zhong.Bi.First].Syllables[0], u" zhōng ");
-  EXPECT_EQ(table.Store<2>().Words[zhong.Bi.First].Syllables[1], u"guó ");
+  EXPECT_EQ(table.View(table.Store<2>().Words[zhong.Bi.First].Syllables[0]), u" zhōng ");
+  EXPECT_EQ(table.View(table.Store<2>().Words[zhong.Bi.First].Syllables[1]), u"guó ");
   EXPECT_EQ(table.Store<3>().WordChars[zhong.Tri.First], 0x0000000056FD4E2Dull);
   // Only the first four units of a longer word field are kept.
   EXPECT_EQ(table.Store<4>().WordChars[zhong.Quad.First], 0x4EEC4EBA56FD4E2Dull);

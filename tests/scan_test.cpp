@@ -42,7 +42,7 @@ std::vector<Piece> Scan(const CharTable& table, std::u16string text) {
   ScanWords(table, text.data(), length, [&](const Segment& segment) {
     EXPECT_EQ(segment.Record, &table[text[segment.Start]]);
     pieces.push_back({segment.Start, segment.Length,
-                      segment.Syllables ? segment.Syllables[0] : std::u16string()});
+                      segment.Syllables ? std::u16string(table.View(segment.Syllables[0])) : std::u16string()});
   });
   return pieces;
 }
@@ -72,13 +72,13 @@ std::vector<Piece> NaiveScan(const CharTable& table, const std::u16string& text)
   while (j < text.size()) {
     const std::size_t left = text.size() - j;
     if (left >= 4 && NaiveFind<4>(table, text, j)) {
-      pieces.push_back({j, 4, NaiveFind<4>(table, text, j)->Syllables[0]});
+      pieces.push_back({j, 4, std::u16string(table.View(NaiveFind<4>(table, text, j)->Syllables[0]))});
       j += 4;
     } else if (left >= 3 && NaiveFind<3>(table, text, j)) {
-      pieces.push_back({j, 3, NaiveFind<3>(table, text, j)->Syllables[0]});
+      pieces.push_back({j, 3, std::u16string(table.View(NaiveFind<3>(table, text, j)->Syllables[0]))});
       j += 3;
     } else if (left >= 2 && NaiveFind<2>(table, text, j)) {
-      pieces.push_back({j, 2, NaiveFind<2>(table, text, j)->Syllables[0]});
+      pieces.push_back({j, 2, std::u16string(table.View(NaiveFind<2>(table, text, j)->Syllables[0]))});
       j += 2;
     } else {
       pieces.push_back({j, 1, u""});

@@ -23,11 +23,15 @@ CharTable LoadTable(const DictionarySpec& spec) {
 
 // The syllables of the first word of `length` characters filed under `first`.
 template <int N>
-const std::array<std::u16string, static_cast<std::size_t>(N)>& WordOf(const CharTable& table,
-                                                                      char16_t first,
-                                                                      std::size_t entry = 0) {
+std::array<std::u16string, static_cast<std::size_t>(N)> WordOf(const CharTable& table,
+                                                              char16_t first,
+                                                              std::size_t entry = 0) {
   const WordList& list = CharTable::List<N>(table[first]);
-  return table.Store<N>().Words[list.First + entry].Syllables;
+  std::array<std::u16string, static_cast<std::size_t>(N)> syllables;
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    syllables[i] = table.View(table.Store<N>().Words[list.First + entry].Syllables[i]);
+  }
+  return syllables;
 }
 
 // Every reading and every live syllable, in walk order.
@@ -35,11 +39,11 @@ std::vector<std::u16string> Snapshot(const CharTable& table) {
   std::vector<std::u16string> all;
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     const CharRecord& record = table[static_cast<char16_t>(code)];
-    all.push_back(record.Reading);
+    all.emplace_back(table.View(record.Reading));
     auto add = [&](const auto& store, const WordList& list) {
       for (std::int32_t i = 0; i < list.Count; ++i) {
         for (const auto& s : store.Words[list.First + static_cast<std::uint32_t>(i)].Syllables) {
-          all.push_back(s);
+          all.emplace_back(table.View(s));
         }
       }
     };
@@ -112,7 +116,7 @@ TEST(PrepareStyle, GivesWordsTheMarksAndSpacesOfEachStyle) {
       EXPECT_EQ(WordOf<2>(table, u'西'), c.xian) << pair;
       EXPECT_EQ(WordOf<3>(table, u'天'), c.tiananmen) << pair;
       EXPECT_EQ(WordOf<4>(table, u'一'), c.yiqing) << pair;
-      EXPECT_EQ(table[u'中'].Reading, c.zhong) << pair;
+      EXPECT_EQ(table.View(table[u'中'].Reading), c.zhong) << pair;
     }
   }
 }
@@ -211,7 +215,7 @@ TEST(PrepareStyle, NonChineseRangesGetBlanksEmptyReadingsOrThemselves) {
   };
   for (const auto& c : cases) {
     PrepareStyle(table, c.Flag0, c.flag1);
-    EXPECT_EQ(table[c.code].Reading, c.reading)
+    EXPECT_EQ(table.View(table[c.code].Reading), c.reading)
         << int{c.Flag0} << "," << int{c.flag1} << " U+" << std::hex << int{c.code};
   }
 }
@@ -233,17 +237,17 @@ TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
   for (const auto& c : cases) {
     PrepareStyle(table, c.Flag0, c.flag1);
     const std::string pair = std::to_string(c.Flag0) + "," + std::to_string(c.flag1);
-    EXPECT_EQ(table[u'!'].Reading, c.bang) << pair;
-    EXPECT_EQ(table[u'了'].Reading, c.le) << pair;
-    EXPECT_EQ(table[u'乙'].Reading, c.yi) << pair;
+    EXPECT_EQ(table.View(table[u'!'].Reading), c.bang) << pair;
+    EXPECT_EQ(table.View(table[u'了'].Reading), c.le) << pair;
+    EXPECT_EQ(table.View(table[u'乙'].Reading), c.yi) << pair;
   }
   // A listed code in a written range trims to empty and gets one space.
   CharTable blanks = LoadTable({.char_lines = {u"\u3000x", u"Ax"}});
   PrepareStyle(blanks, 0, 0);
-  EXPECT_EQ(blanks[u'\u3000'].Reading, u" ");
-  EXPECT_EQ(blanks[u'A'].Reading, u" ");
+  EXPECT_EQ(blanks.View(blanks[u'\u3000'].Reading), u" ");
+  EXPECT_EQ(blanks.View(blanks[u'A'].Reading), u" ");
   PrepareStyle(blanks, 1, 2);
-  EXPECT_EQ(blanks[u'A'].Reading, u"A ");
+  EXPECT_EQ(blanks.View(blanks[u'A'].Reading), u"A ");
 }
 
 TEST(PrepareStyle, ResultDoesNotDependOnThePairPreparedBefore) {

@@ -129,8 +129,8 @@ std::u16string SyllableAt(const CharTable& table, std::u16string_view text,
   std::u16string found;
   ScanWords(table, guarded.data(), length, [&](const Segment& segment) {
     if (position < segment.Start || position >= segment.Start + segment.Length) return;
-    found = segment.Syllables != nullptr ? segment.Syllables[position - segment.Start]
-                                         : segment.Record->Reading;
+    found = table.View(segment.Syllables != nullptr ? segment.Syllables[position - segment.Start]
+                                                    : segment.Record->Reading);
   });
   // Style marks: spaces after, a dividing mark or hyphen in front.
   while (!found.empty() && found.back() == u' ') found.pop_back();

@@ -1,0 +1,84 @@
+// Output assembly shared by the converters.
+//
+// A converter's result is the concatenation, in text order, of one slot per
+// text position (a reading or syllable of the table, characters of the text,
+// centring spaces). Rather than keeping the slots and joining them at the
+// end, the converters write each slot's units straight into one buffer as the
+// scan produces them: the same string, without a list of pieces that, for a
+// long text, is larger than the cache. The buffer is sized from an estimate
+// up front and doubles in the rare case the estimate is short.
+
+#ifndef TOLVI_CONVERT_OUTPUT_H_
+#define TOLVI_CONVERT_OUTPUT_H_
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace tolvi {
+
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(std::size_t estimate) { out_.resize(estimate + kSlack); }
+
+  void Add(const char16_t* data, std::size_t size) {
+    if (size_ + size + kSlack > out_.size()) Grow(size);
+    CopyUnits(out_.data() + size_, data, size);
+    size_ += size;
+  }
+  void Add(std::u16string_view text) { Add(text.data(), text.size()); }
+  void AddUnit(char16_t unit) {
+    if (size_ + 1 + kSlack > out_.size()) Grow(1);
+    out_[size_++] = unit;
+  }
+  void AddSpaces(std::size_t count) {
+    if (size_ + count + kSlack > out_.size()) Grow(count);
+    std::char_traits<char16_t>::assign(out_.data() + size_, count, u' ');
+    size_ += count;
+  }
+
+  std::size_t size() const { return size_; }
+
+  // The units written so far; the buffer is left empty.
+  std::u16string Take() {
+    out_.resize(size_);
+    size_ = 0;
+    return std::move(out_);
+  }
+
+ private:
+  // Room kept past the end, so that short copies may move eight units at a
+  // time whatever their length.
+  static constexpr std::size_t kSlack = 8;
+
+  void Grow(std::size_t more) {
+    std::size_t size = out_.size() * 2;
+    if (size < size_ + more + kSlack) size = size_ + more + kSlack;
+    out_.resize(size);
+  }
+
+  // Nearly every slot is a syllable or a character of at most eight units:
+  // those are copied with fixed-size moves (the slack keeps the overshoot in
+  // the buffer), which saves a library call per slot.
+  static void CopyUnits(char16_t* out, const char16_t* in, std::size_t n) {
+    if (n >= 4 && n <= 8) {
+      std::memcpy(out, in, 8);
+      std::memcpy(out + n - 4, in + n - 4, 8);
+    } else if (n >= 2 && n < 4) {
+      std::memcpy(out, in, 4);
+      std::memcpy(out + n - 2, in + n - 2, 4);
+    } else if (n == 1) {
+      *out = *in;
+    } else if (n > 8) {
+      std::memcpy(out, in, n * sizeof(char16_t));
+    }
+  }
+
+  std::u16string out_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace tolvi
+
+#endif  // TOLVI_CONVERT_OUTPUT_H_
