@@ -203,7 +203,10 @@ void CheckWords(const CharTable& table, const Expected& expected) {
         Fail(Where(what, c) + ": WordChars of item " + std::to_string(i + 1));
       }
       const auto& syllables = store.Words[list.First + i].Syllables;
-      if (!std::equal(syllables.begin(), syllables.end(), (*want)[i].syllables.begin())) {
+      if (!std::equal(syllables.begin(), syllables.end(), (*want)[i].syllables.begin(),
+                      [&](const TextRef& have, const std::u16string& wanted) {
+                        return table.View(have) == wanted;
+                      })) {
         Fail(Where(what, c) + ": syllables of item " + std::to_string(i + 1));
       }
     }
@@ -220,8 +223,9 @@ void CheckTable(const CharTable& table, const Expected& expected) {
       if (!next->second.empty()) want = &next->second;
       ++next;
     }
-    if (table[c].Reading != *want) {
-      Fail(Where("reading", c) + " is " + Show(table[c].Reading) + ", expected " + Show(*want));
+    if (table.View(table[c].Reading) != *want) {
+      Fail(Where("reading", c) + " is " + Show(std::u16string(table.View(table[c].Reading))) +
+           ", expected " + Show(*want));
     }
   }
   if (table.OneCharReadingCodes != expected.one_unit_codes) Fail("OneCharReadingCodes differ");
