@@ -57,7 +57,7 @@ failed=0
 i=0
 for t in $targets; do
   if wait "${pids[$i]}"; then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log")
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/logs/$t.log" | tail -n 1)
     echo "fuzz: $t ran ${seconds} s, $runs executions, no finding"
   else
     echo "fuzz: $t FAILED; its log, $out/logs/$t.log, ends:"
