@@ -8,62 +8,23 @@ CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
 
 // --- Texts -------------------------------------------------------------
 
-TextRef CharTable::NewText(std::u16string_view units) {
-  TextRef text;
-  text.offset = static_cast<std::uint32_t>(arena_.size());
-  text.length = static_cast<std::uint32_t>(units.size());
-  text.capacity = text.length + 2;
-  arena_.insert(arena_.end(), units.begin(), units.end());
-  arena_.insert(arena_.end(), 2, u'\0');
-  return text;
-}
-
 void CharTable::MakeRoom(TextRef& text, std::uint32_t length) {
-  if (length <= text.capacity) return;
   // Moves the text to the arena's end with two spare units, so that the
   // same growth next time fits in place.
-  const auto offset = static_cast<std::uint32_t>(arena_.size());
-  arena_.resize(arena_.size() + length + 2);
-  std::copy_n(arena_.begin() + text.offset, text.length, arena_.begin() + offset);
+  const std::uint32_t offset = Allocate(length + 2);
+  std::char_traits<char16_t>::copy(arena_.data() + offset, arena_.data() + text.offset,
+                                   text.length);
   text.offset = offset;
   text.capacity = length + 2;
 }
 
-void CharTable::Assign(TextRef& text, std::u16string_view units) {
-  MakeRoom(text, static_cast<std::uint32_t>(units.size()));
-  std::copy(units.begin(), units.end(), arena_.begin() + text.offset);
-  text.length = static_cast<std::uint32_t>(units.size());
-}
-
-void CharTable::AppendSpace(TextRef& text) {
-  MakeRoom(text, text.length + 1);
-  arena_[text.offset + text.length] = u' ';
-  ++text.length;
-}
-
-void CharTable::Prepend(TextRef& text, char16_t unit) {
-  MakeRoom(text, text.length + 1);
-  char16_t* first = arena_.data() + text.offset;
-  std::copy_backward(first, first + text.length, first + text.length + 1);
-  *first = unit;
-  ++text.length;
-}
-
-void CharTable::DropFirst(TextRef& text) {
-  char16_t* first = arena_.data() + text.offset;
-  std::copy(first + 1, first + text.length, first);
-  --text.length;
-}
-
-void CharTable::TrimSpaces(TextRef& text) {
-  while (text.length > 0 && arena_[text.offset + text.length - 1] == u' ') --text.length;
-}
-
 // --- Indexes -----------------------------------------------------------
 
-void KeyIndex::Clear() {
-  slots_.clear();
-  mask_ = 0;
+void KeyIndex::Reset(std::size_t expected) {
+  std::size_t size = 16;
+  while (size < 2 * expected) size *= 2;  // load factor at most one half
+  slots_.assign(size, Slot{0, kNone});
+  mask_ = size - 1;
   used_ = 0;
 }
 
@@ -110,9 +71,15 @@ void CharTable::IndexLonger(KeyIndex& index, std::uint32_t prefix_flag) {
 }
 
 void CharTable::BuildIndexes() {
-  pairs_.Clear();
-  tri_index_.Clear();
-  quad_index_.Clear();
+  std::size_t counts[3] = {0, 0, 0};
+  for (std::size_t code = 0; code < kSize; ++code) {
+    counts[0] += static_cast<std::size_t>(records_[code].Bi.Count);
+    counts[1] += static_cast<std::size_t>(records_[code].Tri.Count);
+    counts[2] += static_cast<std::size_t>(records_[code].Quad.Count);
+  }
+  pairs_.Reset(counts[0] + counts[1] + counts[2]);
+  tri_index_.Reset(counts[1]);
+  quad_index_.Reset(counts[2]);
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = records_[code].Bi;
     for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);

@@ -91,7 +91,8 @@ class KeyIndex {
  public:
   static constexpr std::uint32_t kNone = 0;  // never stored as a value
 
-  void Clear();
+  // Empties the index and sizes it for about `expected` keys.
+  void Reset(std::size_t expected);
   // REQUIRES: value != kNone. Returns the stored value for `key`, which is
   // `value` unless the key was present already.
   std::uint32_t& InsertIfAbsent(std::uint64_t key, std::uint32_t value);
@@ -182,15 +183,48 @@ class CharTable {
   }
 
   // Editing a text in place (moving it to the arena's end when it outgrows
-  // its room). Only the loader and the style passes call these.
-  void Assign(TextRef& text, std::u16string_view units);
-  void AppendSpace(TextRef& text);
-  void Prepend(TextRef& text, char16_t unit);
-  void DropFirst(TextRef& text);   // REQUIRES: text.length > 0
-  void TrimSpaces(TextRef& text);  // removes trailing U+0020 only
+  // its room). Only the loader and the style passes call these; they run
+  // once per text per preparation, so they are kept inline.
+  void Assign(TextRef& text, std::u16string_view units) {
+    const auto length = static_cast<std::uint32_t>(units.size());
+    if (length > text.capacity) MakeRoom(text, length);
+    std::char_traits<char16_t>::copy(arena_.data() + text.offset, units.data(), length);
+    text.length = length;
+  }
+  void AppendSpace(TextRef& text) {
+    if (text.length == text.capacity) MakeRoom(text, text.length + 1);
+    arena_[text.offset + text.length++] = u' ';
+  }
+  void Prepend(TextRef& text, char16_t unit) {
+    if (text.length == text.capacity) MakeRoom(text, text.length + 1);
+    char16_t* first = arena_.data() + text.offset;
+    std::char_traits<char16_t>::move(first + 1, first, text.length);
+    *first = unit;
+    ++text.length;
+  }
+  // REQUIRES: text.length > 0.
+  void DropFirst(TextRef& text) {
+    char16_t* first = arena_.data() + text.offset;
+    std::char_traits<char16_t>::move(first, first + 1, --text.length);
+  }
+  // Removes trailing U+0020 only.
+  void TrimSpaces(TextRef& text) {
+    const char16_t* first = arena_.data() + text.offset;
+    while (text.length > 0 && first[text.length - 1] == u' ') --text.length;
+  }
   // Appends a new text with two units of room to spare.
-  TextRef NewText(std::u16string_view units);
-  void ReserveArena(std::size_t units) { arena_.reserve(units); }
+  TextRef NewText(std::u16string_view units) {
+    TextRef text;
+    text.length = static_cast<std::uint32_t>(units.size());
+    text.capacity = text.length + 2;
+    text.offset = Allocate(text.capacity);
+    std::char_traits<char16_t>::copy(arena_.data() + text.offset, units.data(), units.size());
+    return text;
+  }
+  // Makes room for about `units` more units without moving the arena again.
+  void ReserveArena(std::size_t units) {
+    if (arena_.size() < arena_used_ + units) arena_.resize(arena_used_ + units);
+  }
 
   // Rebuilds the search indexes from the records' current lists. Called by
   // the loader once all word files are read.
@@ -224,11 +258,19 @@ class CharTable {
  private:
   static constexpr int kFilterBits = 21;  // 256 KB of filter bits
   void MakeRoom(TextRef& text, std::uint32_t length);
+  // Offset of `units` fresh units at the arena's end.
+  std::uint32_t Allocate(std::size_t units) {
+    if (arena_used_ + units > arena_.size()) arena_.resize(2 * (arena_used_ + units));
+    const auto offset = static_cast<std::uint32_t>(arena_used_);
+    arena_used_ += units;
+    return offset;
+  }
   template <int N>
   void IndexLonger(KeyIndex& index, std::uint32_t prefix_flag);
 
   std::unique_ptr<CharRecord[]> records_;
-  std::vector<char16_t> arena_;
+  std::vector<char16_t> arena_;  // units 0 to arena_used_ - 1 are in use
+  std::size_t arena_used_ = 0;
   WordStore<2> bi_;
   WordStore<3> tri_;
   WordStore<4> quad_;

@@ -178,31 +178,29 @@ void FinishLoading(CharTable& table) {
 
 void LoadDictionaries(const std::filesystem::path& folder, CharTable& table) {
   // Every reading gets at least four units of the arena, every syllable its
-  // own length and two; the files' sizes bound the rest.
-  std::size_t units = 4 * CharTable::kSize;
+  // own length and two; twice a word file's size bounds its syllables.
   {
     const std::filesystem::path file = folder / "Char.lib";
     const DictionaryLines lines = ReadDictionaryFile(file);
-    units += lines.text.size() + 2 * lines.lines.size();
-    table.ReserveArena(units);
+    table.ReserveArena(4 * CharTable::kSize + lines.text.size() + 2 * lines.lines.size());
     LoadCharLines(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "BiChar.lib";
     const DictionaryLines lines = ReadDictionaryFile(file);
-    table.ReserveArena(units += 2 * lines.text.size());
+    table.ReserveArena(2 * lines.text.size());
     LoadWordLines<2>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "TriChar.lib";
     const DictionaryLines lines = ReadDictionaryFile(file);
-    table.ReserveArena(units += 2 * lines.text.size());
+    table.ReserveArena(2 * lines.text.size());
     LoadWordLines<3>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "QuadrChar.lib";
     const DictionaryLines lines = ReadDictionaryFile(file);
-    table.ReserveArena(units += 2 * lines.text.size());
+    table.ReserveArena(2 * lines.text.size());
     LoadWordLines<4>(lines, file, table);
   }
   FinishLoading(table);

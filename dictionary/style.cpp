@@ -15,11 +15,21 @@ constexpr std::array<char16_t, 32> kRowA8Letters = {
     u'\u016B', u'\u00FA', u'\u01D4', u'\u00F9', u'\u01D6', u'\u01D8', u'\u01DA', u'\u01DC',
     u'\u00FC', u'\u00EA', u'\u0251', u'\u1E3F', u'\u0144', u'\u0148', u'\u01F9', u'\u0261'};
 
-bool InRow(char16_t c, std::size_t count) {
-  return std::find(kRowA8Letters.begin(),
-                   kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count),
-                   c) != kRowA8Letters.begin() + static_cast<std::ptrdiff_t>(count);
-}
+// Open letters as bits over U+0000..U+1FFF, which holds all of them:
+// bit 0 ends open, bit 1 begins open. Built once from the lists above.
+struct OpenLetters {
+  std::array<std::uint8_t, 0x2000> bits{};
+  OpenLetters() {
+    for (const char16_t c : std::u16string_view(u"aeiou")) bits[c] = 3;
+    bits[u'n'] = 1;
+    for (std::size_t i = 0; i < kRowA8Letters.size(); ++i) {
+      bits[kRowA8Letters[i]] = i + 1 < kRowA8Letters.size() ? 3 : 1;
+    }
+  }
+  std::uint8_t operator()(char16_t c) const { return c < bits.size() ? bits[c] : 0; }
+};
+const OpenLetters kOpen;
+
 
 // The text operations of the passes, on texts of one table.
 class Texts {
@@ -105,13 +115,13 @@ void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t fl
 bool EndsOpen(std::u16string_view syllable) {
   if (syllable.empty()) return false;
   const char16_t c = syllable.back();
-  return c == u'a' || c == u'e' || c == u'i' || c == u'n' || c == u'o' || c == u'u' || InRow(c, 32);
+  return (kOpen(c) & 1) != 0;
 }
 
 bool BeginsOpen(std::u16string_view syllable) {
   if (syllable.empty()) return false;
   const char16_t c = syllable.front();
-  return c == u'a' || c == u'e' || c == u'i' || c == u'o' || c == u'u' || InRow(c, 31);
+  return (kOpen(c) & 2) != 0;
 }
 
 void StripStyleMarks(CharTable& table) {
