@@ -20,7 +20,8 @@ void CharTable::MakeRoom(TextRef& text, std::uint32_t length) {
 
 // --- Indexes -----------------------------------------------------------
 
-void KeyIndex::Reset(std::size_t expected) {
+template <class Key>
+void KeyIndex<Key>::Reset(std::size_t expected) {
   std::size_t size = 16;
   while (size < 2 * expected) size *= 2;  // load factor at most one half
   slots_.assign(size, Slot{0, kNone});
@@ -28,7 +29,8 @@ void KeyIndex::Reset(std::size_t expected) {
   used_ = 0;
 }
 
-void KeyIndex::Rehash(std::size_t size) {
+template <class Key>
+void KeyIndex<Key>::Rehash(std::size_t size) {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{0, kNone});
   mask_ = size - 1;
@@ -38,7 +40,8 @@ void KeyIndex::Rehash(std::size_t size) {
   }
 }
 
-std::uint32_t& KeyIndex::InsertIfAbsent(std::uint64_t key, std::uint32_t value) {
+template <class Key>
+std::uint32_t& KeyIndex<Key>::InsertIfAbsent(Key key, std::uint32_t value) {
   if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 1024 : slots_.size() * 2);
   std::size_t i = Hash(key) & mask_;
   while (slots_[i].value != kNone) {
@@ -53,7 +56,7 @@ std::uint32_t& KeyIndex::InsertIfAbsent(std::uint64_t key, std::uint32_t value) 
 // Indexes the three- or four-character words of every list, first entry of
 // a key winning, and marks their first two units in the pair index.
 template <int N>
-void CharTable::IndexLonger(KeyIndex& index, std::uint32_t prefix_flag) {
+void CharTable::IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag) {
   const WordStore<N>& store = Store<N>();
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = List<N>(records_[code]);
@@ -65,7 +68,7 @@ void CharTable::IndexLonger(KeyIndex& index, std::uint32_t prefix_flag) {
       const std::uint64_t key = store.WordChars[i];
       if ((key & 0xFFFFu) != code) continue;
       index.InsertIfAbsent(key, i + 1);
-      pairs_.InsertIfAbsent(key & 0xFFFFFFFFu, prefix_flag) |= prefix_flag;
+      pairs_.InsertIfAbsent(static_cast<std::uint32_t>(key), prefix_flag) |= prefix_flag;
     }
   }
 }
@@ -98,7 +101,7 @@ void CharTable::BuildIndexes() {
   pair_filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
   for (std::size_t code = 0; code < kSize; ++code) {
     auto mark = [&](std::uint32_t pair) {
-      const std::uint64_t bit = KeyIndex::Hash(pair) >> (64 - kFilterBits);
+      const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
       pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
     };
     const CharRecord& record = records_[code];
@@ -114,7 +117,9 @@ void CharTable::BuildIndexes() {
   }
 }
 
-template void CharTable::IndexLonger<3>(KeyIndex&, std::uint32_t);
-template void CharTable::IndexLonger<4>(KeyIndex&, std::uint32_t);
+template class KeyIndex<std::uint32_t>;
+template class KeyIndex<std::uint64_t>;
+template void CharTable::IndexLonger<3>(KeyIndex<std::uint64_t>&, std::uint32_t);
+template void CharTable::IndexLonger<4>(KeyIndex<std::uint64_t>&, std::uint32_t);
 
 }  // namespace tolvi

@@ -86,7 +86,9 @@ template <int N>
 using WordKey = std::conditional_t<N == 2, std::uint32_t, std::uint64_t>;
 
 // Open-addressing hash map from a key to a 32-bit value, built once after
-// loading. Insertion keeps the first value given for a key.
+// loading. Insertion keeps the first value given for a key. Slots are the
+// key and the value side by side: 8 bytes for 32-bit keys, 16 for 64-bit.
+template <class Key>
 class KeyIndex {
  public:
   static constexpr std::uint32_t kNone = 0;  // never stored as a value
@@ -95,9 +97,9 @@ class KeyIndex {
   void Reset(std::size_t expected);
   // REQUIRES: value != kNone. Returns the stored value for `key`, which is
   // `value` unless the key was present already.
-  std::uint32_t& InsertIfAbsent(std::uint64_t key, std::uint32_t value);
+  std::uint32_t& InsertIfAbsent(Key key, std::uint32_t value);
   // The stored value, or kNone.
-  std::uint32_t Find(std::uint64_t key) const {
+  std::uint32_t Find(Key key) const {
     if (slots_.empty()) return kNone;
     std::size_t i = Hash(key) & mask_;
     for (;;) {
@@ -115,7 +117,7 @@ class KeyIndex {
 
  private:
   struct Slot {
-    std::uint64_t key;
+    Key key;
     std::uint32_t value;
   };
   void Rehash(std::size_t size);
@@ -239,7 +241,7 @@ class CharTable {
   // first matching two-character word plus one (or 0) in the low bits, and
   // whether three- or four-character words begin with these two units.
   std::uint32_t PairInfo(std::uint32_t pair) const {
-    const std::uint64_t hash = KeyIndex::Hash(pair);
+    const std::uint64_t hash = KeyIndex<std::uint32_t>::Hash(pair);
     const std::uint64_t bit = hash >> (64 - kFilterBits);
     if (((pair_filter_[bit >> 6] >> (bit & 63)) & 1u) == 0) return 0;
     return pairs_.Find(pair);
@@ -266,7 +268,7 @@ class CharTable {
     return offset;
   }
   template <int N>
-  void IndexLonger(KeyIndex& index, std::uint32_t prefix_flag);
+  void IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag);
 
   std::unique_ptr<CharRecord[]> records_;
   std::vector<char16_t> arena_;  // units 0 to arena_used_ - 1 are in use
@@ -274,9 +276,9 @@ class CharTable {
   WordStore<2> bi_;
   WordStore<3> tri_;
   WordStore<4> quad_;
-  KeyIndex pairs_;
-  KeyIndex tri_index_;
-  KeyIndex quad_index_;
+  KeyIndex<std::uint32_t> pairs_;
+  KeyIndex<std::uint64_t> tri_index_;
+  KeyIndex<std::uint64_t> quad_index_;
   std::vector<std::uint64_t> pair_filter_;
 };
 
