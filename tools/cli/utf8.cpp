@@ -6,15 +6,17 @@ namespace tolvi::cli {
 
 namespace {
 
-void AppendCodePoint(std::uint32_t value, std::u16string& out) {
+void AppendCodePoint(std::uint32_t value, char16_t*& out) {
   if (value < 0x10000) {
-    out.push_back(static_cast<char16_t>(value));
+    *out++ = static_cast<char16_t>(value);
   } else {
     value -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+    *out++ = static_cast<char16_t>(0xD800 + (value >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (value & 0x3FF));
   }
 }
+
+bool IsContinuation(unsigned byte) { return (byte & 0xC0) == 0x80; }
 
 // Why a byte cannot continue the sequence begun by `lead`.
 const char* ContinuationFault(unsigned lead, unsigned byte) {
@@ -34,7 +36,7 @@ void Utf8Decoder::ResetSequence() {
 }
 
 std::optional<Utf8Error> Utf8Decoder::Fault(std::uint64_t at, const char* reason, unsigned byte,
-                                            std::u16string& out) {
+                                            char16_t*& out) {
   if (!replace_) {
     char shown[8];
     std::snprintf(shown, sizeof shown, "0x%02X", byte);
@@ -42,24 +44,56 @@ std::optional<Utf8Error> Utf8Decoder::Fault(std::uint64_t at, const char* reason
   }
   if (replacements_ == 0) first_replacement_offset_ = at;
   ++replacements_;
-  out.push_back(u'\uFFFD');
+  *out++ = u'\uFFFD';
   return std::nullopt;
 }
 
 std::optional<Utf8Error> Utf8Decoder::Decode(std::string_view bytes, bool last,
-                                             std::u16string& out) {
+                                             std::u16string& text) {
+  // Every byte gives at most one unit (a four-byte sequence gives two, a
+  // replaced byte one). Only a sequence carried over from the previous chunk
+  // (which may complete as a surrogate pair, or be replaced without using up
+  // a byte) and one cut short by the end can add a unit more, so the units
+  // are written through a pointer into room made up front, and the text is
+  // cut to what was written at the end.
+  const std::size_t base = text.size();
+  text.resize(base + bytes.size() + 4);
+  char16_t* out = text.data() + base;
+  struct Finish {
+    std::u16string& text;
+    char16_t*& out;
+    ~Finish() { text.resize(static_cast<std::size_t>(out - text.data())); }
+  } finish{text, out};
+
   const std::size_t size = bytes.size();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;
   while (i < size) {
-    const unsigned byte = static_cast<unsigned char>(bytes[i]);
-    const std::uint64_t at = offset_ + i;
+    const unsigned byte = data[i];
     if (needed_ == 0) {
-      // Runs of ASCII are the common case.
+      // ASCII, and well-formed two- and three-byte sequences wholly inside
+      // this chunk, are the common case and need no state.
       if (byte < 0x80) {
-        out.push_back(static_cast<char16_t>(byte));
+        *out++ = static_cast<char16_t>(byte);
         ++i;
         continue;
       }
+      if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
+        *out++ = static_cast<char16_t>(((byte & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu));
+        i += 2;
+        continue;
+      }
+      if (byte >= 0xE0 && byte <= 0xEF && i + 2 < size && IsContinuation(data[i + 1]) &&
+          IsContinuation(data[i + 2]) && (byte != 0xE0 || data[i + 1] >= 0xA0) &&
+          (byte != 0xED || data[i + 1] <= 0x9F)) {
+        *out++ = static_cast<char16_t>(((byte & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) |
+                                       (data[i + 2] & 0x3Fu));
+        i += 3;
+        continue;
+      }
+    }
+    const std::uint64_t at = offset_ + i;
+    if (needed_ == 0) {
       lead_ = byte;
       start_ = at;
       if (byte >= 0xC2 && byte <= 0xDF) {
@@ -118,13 +152,18 @@ std::optional<Utf8Error> Utf8Decoder::Decode(std::string_view bytes, bool last,
   return std::nullopt;
 }
 
-std::size_t EncodeUtf8(std::u16string_view text, std::string& out) {
+std::size_t EncodeUtf8(std::u16string_view text, std::string& bytes) {
+  // At most three bytes a unit (a surrogate pair gives four for two units):
+  // written through a pointer into room made up front.
+  const std::size_t base = bytes.size();
+  bytes.resize(base + 3 * text.size());
+  char* out = bytes.data() + base;
   std::size_t unpaired = 0;
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size; ++i) {
     std::uint32_t value = text[i];
     if (value < 0x80) {
-      out.push_back(static_cast<char>(value));
+      *out++ = static_cast<char>(value);
       continue;
     }
     if (value >= 0xD800 && value <= 0xDFFF) {
@@ -137,17 +176,18 @@ std::size_t EncodeUtf8(std::u16string_view text, std::string& out) {
       }
     }
     if (value < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+      *out++ = static_cast<char>(0xC0 | (value >> 6));
     } else if (value < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (value >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+      *out++ = static_cast<char>(0xE0 | (value >> 12));
+      *out++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xF0 | (value >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+      *out++ = static_cast<char>(0xF0 | (value >> 18));
+      *out++ = static_cast<char>(0x80 | ((value >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((value >> 6) & 0x3F));
     }
-    if (value >= 0x80) out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    *out++ = static_cast<char>(0x80 | (value & 0x3F));
   }
+  bytes.resize(static_cast<std::size_t>(out - bytes.data()));
   return unpaired;
 }
 

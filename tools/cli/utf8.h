@@ -68,7 +68,7 @@ class Utf8Decoder {
   // Handles one ill-formed subpart starting at stream offset `at`; returns
   // the error in strict mode.
   std::optional<Utf8Error> Fault(std::uint64_t at, const char* reason, unsigned byte,
-                                 std::u16string& out);
+                                 char16_t*& out);
   void ResetSequence();
 
   bool replace_;
