@@ -41,7 +41,7 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
   ScanWords(table, text, length, [&](const Segment& segment) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
-      readings.Add(table.View(segment.Record->Reading));
+      readings.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
       AddCentred(characters, chars, 1, segment.Record->Reading.length);
       return;
     }
@@ -50,13 +50,13 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
     if (kBySyllable) {
       const std::size_t kept = space_led_last ? n - 1 : n;
       for (std::size_t i = 0; i < kept; ++i) {
-        readings.Add(table.View(segment.Syllables[i]));
+        readings.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
         AddCentred(characters, chars + i, 1, segment.Syllables[i].length);
       }
     } else {
       std::size_t units = 0;
       for (std::size_t i = 0; i < n; ++i) {
-        readings.Add(table.View(segment.Syllables[i]));
+        readings.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
         units += segment.Syllables[i].length;
       }
       AddCentred(characters, chars, space_led_last ? n - 1 : n, units);

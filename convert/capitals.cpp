@@ -1,6 +1,11 @@
 #include "convert/capitals.h"
 
+#include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolvi {
 
@@ -46,21 +51,38 @@ bool IsSentenceMark(char16_t c) {
   return c == u'!' || c == u'.' || c == u'?' || c == u'\uFF01' || c == u'\uFF1F' || c == u'\u3002';
 }
 
-// Units below 64 among CR and the narrow sentence marks ! . ?, as bits.
-constexpr std::uint64_t kSentenceArming = (std::uint64_t{1} << u'\r') | (std::uint64_t{1} << u'!') |
-                                          (std::uint64_t{1} << u'.') | (std::uint64_t{1} << u'?');
+// The units that can change a cleared CapitalNext: in the readings-only
+// pass CR and the sentence marks, in the reading-line pass CR and the U+0000
+// place-holders. Letters and all other units leave a cleared flag cleared,
+// so while no capital is pending, which is nearly always, a pass only looks
+// for the next of these.
+constexpr char16_t kArmingSentence[] = {u'\r', u'!', u'.', u'?', u'\uFF01', u'\uFF1F', u'\u3002'};
+constexpr char16_t kArmingReadingLine[] = {u'\r', u'\0'};
 
-// True for the units that can change a cleared CapitalNext in the
-// readings-only pass: CR and the sentence marks. Letters and all other
-// units leave a cleared flag cleared, so the pass skips them in one tight
-// loop while no capital is pending, which is nearly always.
-inline bool ArmsSentence(char16_t c) {
-  if (c < 64) return (kSentenceArming >> c) & 1u;
-  return c >= u'\u3002' && (c == u'\u3002' || c == u'\uFF01' || c == u'\uFF1F');
+// Index of the first unit from `p` on that is one of `units`, or `size`.
+// Eight units are compared at a time where the processor offers it.
+template <std::size_t K>
+std::size_t FindArming(const char16_t* text, std::size_t p, std::size_t size,
+                       const char16_t (&units)[K]) {
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+  for (; p + 8 <= size; p += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+    __m128i hits = _mm_setzero_si128();
+    for (const char16_t unit : units) {
+      hits = _mm_or_si128(hits, _mm_cmpeq_epi16(block, _mm_set1_epi16(static_cast<short>(unit))));
+    }
+    if (const int mask = _mm_movemask_epi8(hits)) {
+      return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+  }
+#endif
+  for (; p < size; ++p) {
+    for (const char16_t unit : units) {
+      if (text[p] == unit) return p;
+    }
+  }
+  return size;
 }
-
-// The same for the reading-line pass: only CR and the U+0000 place-holders.
-inline bool ArmsReadingLine(char16_t c) { return c == u'\r' || c == u'\0'; }
 
 }  // namespace
 
@@ -70,7 +92,7 @@ void CapitalizeReadingLine(std::u16string& line) {
   bool CapitalNext = size >= 4 && line.compare(0, 4, u"    ") == 0;
   for (std::size_t p = 0; p < size; ++p) {
     if (!CapitalNext) {  // nothing but a CR or a place-holder matters now
-      while (p < size && !ArmsReadingLine(line[p])) ++p;
+      p = FindArming(line.data(), p, size, kArmingReadingLine);
       if (p == size) break;
     }
     char16_t& c = line[p];
@@ -93,7 +115,7 @@ void CapitalizeSentences(std::u16string& result) {
   bool CapitalNext = IsIndent(result[0]);
   for (std::size_t p = 0; p < size; ++p) {
     if (!CapitalNext) {  // nothing but a CR or a sentence mark matters now
-      while (p < size && !ArmsSentence(result[p])) ++p;
+      p = FindArming(result.data(), p, size, kArmingSentence);
       if (p == size) break;
     }
     char16_t& c = result[p];

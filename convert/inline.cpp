@@ -25,18 +25,19 @@ std::u16string Inline(const CharTable& table, std::u16string& Text) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
       pieces.Add(chars, 1);
-      pieces.Add(table.View(segment.Record->Reading));
+      pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
       return;
     }
     const std::size_t kept = KeptCharacters(table, segment);
     if (kBySyllable) {
       for (std::size_t i = 0; i < kept; ++i) {
         pieces.Add(chars + i, 1);
-        pieces.Add(table.View(segment.Syllables[i]));
+        pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
       }
     } else {
       pieces.Add(chars, kept);
-      for (std::size_t i = 0; i < kept; ++i) pieces.Add(table.View(segment.Syllables[i]));
+      for (std::size_t i = 0; i < kept; ++i)
+        pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
     }
   });
   std::u16string result = pieces.Take();

@@ -28,6 +28,22 @@ class OutputBuffer {
     size_ += size;
   }
   void Add(std::u16string_view text) { Add(text.data(), text.size()); }
+  // A text of the table: at least `readable` units may be read from its
+  // start, so a text that short is copied in one fixed-size move whatever
+  // its length, without a branch on the length.
+  template <std::size_t readable>
+  void AddPadded(std::u16string_view text) {
+    static_assert(readable == kSlack);
+    const std::size_t size = text.size();
+    if (size_ + size + kSlack > out_.size()) Grow(size);
+    char16_t* out = out_.data() + size_;
+    if (size <= readable) {
+      std::memcpy(out, text.data(), readable * sizeof(char16_t));
+    } else {
+      std::memcpy(out, text.data(), size * sizeof(char16_t));
+    }
+    size_ += size;
+  }
   void AddUnit(char16_t unit) {
     if (size_ + 1 + kSlack > out_.size()) Grow(1);
     out_[size_++] = unit;

@@ -16,7 +16,7 @@ std::u16string Readings(const CharTable& table, std::u16string& Text) {
   OutputBuffer out(6 * length);
   ScanWords(table, Text.data(), length, [&](const Segment& segment) {
     if (segment.Syllables == nullptr) {
-      out.Add(table.View(segment.Record->Reading));
+      out.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
       return;
     }
     std::size_t count = segment.Length;
@@ -24,7 +24,8 @@ std::u16string Readings(const CharTable& table, std::u16string& Text) {
       const std::u16string_view last = table.View(segment.Syllables[count - 1]);
       if (!last.empty() && last[0] == u' ') --count;
     }
-    for (std::size_t i = 0; i < count; ++i) out.Add(table.View(segment.Syllables[i]));
+    for (std::size_t i = 0; i < count; ++i)
+      out.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
   });
   std::u16string result = out.Take();
   CapitalizeSentences(result);

@@ -83,7 +83,10 @@ std::u16string WrapLinePairs(std::u16string_view reading_line, std::u16string_vi
   for (const std::u16string_view line : lines) size += line.size();
   OutputBuffer out(size);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.Add(u"\r\n");
+    if (i > 0) {
+      out.AddUnit(u'\r');
+      out.AddUnit(u'\n');
+    }
     out.Add(lines[i]);
   }
   return out.Take();

@@ -178,6 +178,10 @@ class CharTable {
     return List<N>(const_cast<CharRecord&>(record));
   }
 
+  // At least this many units of the arena can be read from the start of any
+  // text, so that short texts may be copied in fixed-size moves.
+  static constexpr std::size_t kTextPadding = 8;
+
   // The units of a text. The view stays valid until the table is next
   // written.
   std::u16string_view View(const TextRef& text) const {
@@ -225,7 +229,9 @@ class CharTable {
   }
   // Makes room for about `units` more units without moving the arena again.
   void ReserveArena(std::size_t units) {
-    if (arena_.size() < arena_used_ + units) arena_.resize(arena_used_ + units);
+    if (arena_.size() < arena_used_ + units + kTextPadding) {
+      arena_.resize(arena_used_ + units + kTextPadding);
+    }
   }
 
   // Rebuilds the search indexes from the records' current lists. Called by
@@ -262,7 +268,9 @@ class CharTable {
   void MakeRoom(TextRef& text, std::uint32_t length);
   // Offset of `units` fresh units at the arena's end.
   std::uint32_t Allocate(std::size_t units) {
-    if (arena_used_ + units > arena_.size()) arena_.resize(2 * (arena_used_ + units));
+    if (arena_used_ + units + kTextPadding > arena_.size()) {
+      arena_.resize(2 * (arena_used_ + units) + kTextPadding);
+    }
     const auto offset = static_cast<std::uint32_t>(arena_used_);
     arena_used_ += units;
     return offset;

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "dictionary/reader.h"
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -70,6 +72,13 @@ void WriteDictionary(const std::filesystem::path& folder, const DictionarySpec& 
   WriteLines(folder / "BiChar.lib", spec.bi_lines, u"\uE000\uE000,x,x");
   WriteLines(folder / "TriChar.lib", spec.tri_lines, u"\uE000\uE000\uE000,x,x,x");
   WriteLines(folder / "QuadrChar.lib", spec.quad_lines, u"\uE000\uE000\uE000\uE000,x,x,x,x");
+}
+
+CharTable LoadFixtureTable(const DictionarySpec& spec) {
+  FixtureDictionary dictionary(spec);
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  return table;
 }
 
 std::string Show(std::u16string_view text) {

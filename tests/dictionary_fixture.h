@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dictionary/char_table.h"
+
 namespace tolvi::testing {
 
 // The lines of the four files, as UTF-16 text without line breaks. A file
@@ -51,6 +53,9 @@ class FixtureDictionary {
  private:
   TempFolder folder_;
 };
+
+// Writes the dictionary into a temporary folder and loads it into a table.
+CharTable LoadFixtureTable(const DictionarySpec& spec);
 
 // Readable form of a UTF-16 string for failure messages: printable ASCII
 // as is, everything else as \uXXXX.

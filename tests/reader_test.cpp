@@ -12,16 +12,10 @@ namespace tolvi {
 namespace {
 
 using testing::DictionarySpec;
+using testing::LoadFixtureTable;
 using testing::FixtureDictionary;
 using testing::Show;
 using testing::Utf16LeBytes;
-
-CharTable Load(const DictionarySpec& spec) {
-  FixtureDictionary dictionary(spec);
-  CharTable table;
-  LoadDictionaries(dictionary.path(), table);
-  return table;
-}
 
 TEST(SplitDictionaryBytes, SplitsAtCrLfOnly) {
   struct Case {
@@ -54,7 +48,7 @@ TEST(SplitDictionaryBytes, TakesBytesAsLittleEndianUnitsAndIgnoresAFinalOddByte)
 
 TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
   const CharTable table =
-      Load({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
+      LoadFixtureTable({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
   EXPECT_EQ(table.View(table[u'中'].Reading), u"zhōng");
   EXPECT_EQ(table.View(table[u'国'].Reading), u"guó");
   EXPECT_EQ(table.View(table[u'文'].Reading), u"  ");  // a space right after the key
@@ -66,7 +60,7 @@ TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
 
 TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDuplicates) {
   const CharTable table =
-      Load({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b", u"甲jiǎ"}});
+      LoadFixtureTable({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b", u"甲jiǎ"}});
   // U+FF01 appears in the signed view; 甲 stays listed although a later
   // line gave it a longer reading.
   const std::vector<std::int32_t> expected = {u'!', -255, u'!', u'甲'};
@@ -85,7 +79,7 @@ TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
 }
 
 TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
-  const CharTable table = Load({
+  const CharTable table = LoadFixtureTable({
       .bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"人们,rén,men", u"人民,rén,mín#人口,rén,kǒu"},
       .tri_lines = {u"中国人,zhōng,guó,rén,extra"},
       .quad_lines = {u"中华民族,zhōng,huá,mín,zú"},
@@ -115,7 +109,7 @@ TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
 }
 
 TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) {
-  const CharTable table = Load({.bi_lines = {u"中, zhōng ,guó "},
+  const CharTable table = LoadFixtureTable({.bi_lines = {u"中, zhōng ,guó "},
                                 .tri_lines = {u"中国,a,b,c"},
                                 .quad_lines = {u"中国人们民,a,b,c,d"}});
   const CharRecord& zhong = table[u'中'];

@@ -14,6 +14,7 @@ namespace tolvi {
 namespace {
 
 using testing::DictionarySpec;
+using testing::LoadFixtureTable;
 using testing::FixtureDictionary;
 using testing::Show;
 
@@ -27,13 +28,6 @@ struct Piece {
 std::ostream& operator<<(std::ostream& out, const Piece& piece) {
   return out << "{" << piece.start << "," << piece.length << "," << Show(piece.first_syllable)
              << "}";
-}
-
-CharTable LoadTable(const DictionarySpec& spec) {
-  FixtureDictionary dictionary(spec);
-  CharTable table;
-  LoadDictionaries(dictionary.path(), table);
-  return table;
 }
 
 std::vector<Piece> Scan(const CharTable& table, std::u16string text) {
@@ -99,7 +93,7 @@ const DictionarySpec& Words() {
 }
 
 TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
-  const CharTable table = LoadTable(Words());
+  const CharTable table = LoadFixtureTable(Words());
   struct Case {
     std::u16string text;
     std::vector<Piece> pieces;
@@ -130,7 +124,7 @@ TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
 
 TEST(ScanWords, NeverMatchesPastTheEndEvenWhenAWordHoldsZeroUnits) {
   // Words whose stored characters end in U+0000 would equal the guard units.
-  const CharTable table = LoadTable(
+  const CharTable table = LoadFixtureTable(
       {.bi_lines = {u"Q,q,z"}, .tri_lines = {u"QR,qr,r,z"}, .quad_lines = {u"QRS,qrs,r,s,z"}});
   EXPECT_EQ(Scan(table, u"Q"), (std::vector<Piece>{{0, 1, u""}}));
   EXPECT_EQ(Scan(table, u"QR"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}}));
@@ -142,7 +136,7 @@ TEST(ScanWords, NeverMatchesPastTheEndEvenWhenAWordHoldsZeroUnits) {
 TEST(ScanWords, WordsFiledUnderAnotherCharacterNeverMatch) {
   // All items of a line belong to its first character; "BC" here is filed
   // under A and so can never be found.
-  const CharTable table = LoadTable({.bi_lines = {u"AB,a,b#BC,b,c"}});
+  const CharTable table = LoadFixtureTable({.bi_lines = {u"AB,a,b#BC,b,c"}});
   EXPECT_EQ(Scan(table, u"BC"), (std::vector<Piece>{{0, 1, u""}, {1, 1, u""}}));
 }
 
@@ -169,7 +163,7 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
       (n == 2 ? spec.bi_lines : n == 3 ? spec.tri_lines : spec.quad_lines).push_back(line);
     }
   }
-  const CharTable table = LoadTable(spec);
+  const CharTable table = LoadFixtureTable(spec);
   for (int round = 0; round < 300; ++round) {
     std::u16string text;
     const std::size_t size = random() % 40;

@@ -11,15 +11,9 @@ namespace tolvi {
 namespace {
 
 using testing::DictionarySpec;
+using testing::LoadFixtureTable;
 using testing::FixtureDictionary;
 using testing::Show;
-
-CharTable LoadTable(const DictionarySpec& spec) {
-  FixtureDictionary dictionary(spec);
-  CharTable table;
-  LoadDictionaries(dictionary.path(), table);
-  return table;
-}
 
 // The syllables of the first word of `length` characters filed under `first`.
 template <int N>
@@ -65,7 +59,7 @@ const DictionarySpec& Examples() {
 }
 
 TEST(PrepareStyle, GivesWordsTheMarksAndSpacesOfEachStyle) {
-  CharTable table = LoadTable(Examples());
+  CharTable table = LoadFixtureTable(Examples());
   using S2 = std::array<std::u16string, 2>;
   using S3 = std::array<std::u16string, 3>;
   using S4 = std::array<std::u16string, 4>;
@@ -139,7 +133,7 @@ TEST(PrepareStyle, DividingMarksFollowTheOpenLetterRules) {
       {u"", u"ān", false},
   };
   for (const auto& c : cases) {
-    CharTable table = LoadTable({.bi_lines = {u"西安," + c.a + u"," + c.b}});
+    CharTable table = LoadFixtureTable({.bi_lines = {u"西安," + c.a + u"," + c.b}});
     PrepareStyle(table, 0, 1);
     const std::u16string expected = c.marked ? u"'" + c.b : c.b;
     EXPECT_EQ(WordOf<2>(table, u'西')[1], expected) << Show(c.a) << " " << Show(c.b);
@@ -147,7 +141,7 @@ TEST(PrepareStyle, DividingMarksFollowTheOpenLetterRules) {
 }
 
 TEST(PrepareStyle, FourCharacterWordsGetTheHyphenAndNoMarkBeforeTheThirdSyllable) {
-  CharTable table = LoadTable({.quad_lines = {u"一二三四,yī,èr,ān,ēn"}});
+  CharTable table = LoadFixtureTable({.quad_lines = {u"一二三四,yī,èr,ān,ēn"}});
   PrepareStyle(table, 0, 2);
   const std::array<std::u16string, 4> expected = {u"yī", u"'èr", u"-ān", u"'ēn "};
   EXPECT_EQ(WordOf<4>(table, u'一'), expected);
@@ -155,7 +149,7 @@ TEST(PrepareStyle, FourCharacterWordsGetTheHyphenAndNoMarkBeforeTheThirdSyllable
 
 TEST(PrepareStyle, ProtectedLastSyllablesAreNeverTrimmedOrAppendedTo) {
   CharTable table =
-      LoadTable({.bi_lines = {u"儿子,ér, zi#儿女,ér,"}, .tri_lines = {u"儿童节, ,tóng,  "}});
+      LoadFixtureTable({.bi_lines = {u"儿子,ér, zi#儿女,ér,"}, .tri_lines = {u"儿童节, ,tóng,  "}});
   for (const auto& pair : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 0}, std::pair{1, 1},
                            std::pair{1, 2}, std::pair{0, 2}}) {
     PrepareStyle(table, static_cast<std::uint8_t>(pair.first),
@@ -171,13 +165,13 @@ TEST(PrepareStyle, ProtectedLastSyllablesAreNeverTrimmedOrAppendedTo) {
 }
 
 TEST(PrepareStyle, TakingOffAMarkKeepsEveryUnitAfterIt) {
-  CharTable table = LoadTable({.bi_lines = {u"西安,xī,'abcdefghijkl"}});
+  CharTable table = LoadFixtureTable({.bi_lines = {u"西安,xī,'abcdefghijkl"}});
   PrepareStyle(table, 1, 1);
   EXPECT_EQ(WordOf<2>(table, u'西')[1], u"abcdefghijkl");
 }
 
 TEST(PrepareStyle, NonChineseRangesGetBlanksEmptyReadingsOrThemselves) {
-  CharTable table = LoadTable({.char_lines = {u"A字字", u"\u3007líng", u"中zhōng"}});
+  CharTable table = LoadFixtureTable({.char_lines = {u"A字字", u"\u3007líng", u"中zhōng"}});
   const std::u16string nul(1, u'\0');
   const struct {
     std::uint8_t Flag0, flag1;
@@ -222,7 +216,7 @@ TEST(PrepareStyle, NonChineseRangesGetBlanksEmptyReadingsOrThemselves) {
 
 TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
   // "!" and 了 are listed once, 乙 twice.
-  CharTable table = LoadTable({.char_lines = {u"!x", u"了a", u"乙b", u"乙b"}});
+  CharTable table = LoadFixtureTable({.char_lines = {u"!x", u"了a", u"乙b", u"乙b"}});
   const struct {
     std::uint8_t Flag0, flag1;
     std::u16string bang, le, yi;
@@ -242,7 +236,7 @@ TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
     EXPECT_EQ(table.View(table[u'乙'].Reading), c.yi) << pair;
   }
   // A listed code in a written range trims to empty and gets one space.
-  CharTable blanks = LoadTable({.char_lines = {u"\u3000x", u"Ax"}});
+  CharTable blanks = LoadFixtureTable({.char_lines = {u"\u3000x", u"Ax"}});
   PrepareStyle(blanks, 0, 0);
   EXPECT_EQ(blanks.View(blanks[u'\u3000'].Reading), u" ");
   EXPECT_EQ(blanks.View(blanks[u'A'].Reading), u" ");
@@ -254,7 +248,7 @@ TEST(PrepareStyle, ResultDoesNotDependOnThePairPreparedBefore) {
   DictionarySpec spec = Examples();
   spec.char_lines.push_back(u"乙b");
   spec.bi_lines.push_back(u"\u3007一,líng,yī#\u3007\u3007,líng,líng");
-  CharTable table = LoadTable(spec);
+  CharTable table = LoadFixtureTable(spec);
   PrepareStyle(table, 0, 0);
   const std::vector<std::u16string> first = Snapshot(table);
   EXPECT_EQ(WordOf<2>(table, u'\u3007')[1], u"yī ");  // words under U+3007 are styled too
@@ -276,7 +270,7 @@ TEST(PrepareStyle, ResultDoesNotDependOnThePairPreparedBefore) {
 }
 
 TEST(PrepareStyle, APairThatNamesNoLayoutLeavesTheTable) {
-  CharTable table = LoadTable(Examples());
+  CharTable table = LoadFixtureTable(Examples());
   PrepareStyle(table, 1, 0);
   const std::vector<std::u16string> before = Snapshot(table);
   for (const auto& pair : {std::pair{2, 0}, std::pair{0, 3}, std::pair{255, 1}}) {
@@ -287,7 +281,7 @@ TEST(PrepareStyle, APairThatNamesNoLayoutLeavesTheTable) {
 }
 
 TEST(StylePasses, RunTwiceWithoutStrippingTheyAddTheirMarksTwice) {
-  CharTable table = LoadTable(Examples());
+  CharTable table = LoadFixtureTable(Examples());
   StripStyleMarks(table);
   StyleWordsSpaced(table);
   StyleWordsSpaced(table);
