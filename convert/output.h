@@ -50,7 +50,13 @@ class OutputBuffer {
   }
   void AddSpaces(std::size_t count) {
     if (size_ + count + kSlack > out_.size()) Grow(count);
-    std::char_traits<char16_t>::assign(out_.data() + size_, count, u' ');
+    char16_t* out = out_.data() + size_;
+    if (count <= kSlack) {
+      // Centring needs a few spaces at a time: one fixed-size move.
+      std::memcpy(out, kSpaces, sizeof kSpaces);
+    } else {
+      std::char_traits<char16_t>::assign(out, count, u' ');
+    }
     size_ += count;
   }
 
@@ -67,6 +73,7 @@ class OutputBuffer {
   // Room kept past the end, so that short copies may move eight units at a
   // time whatever their length.
   static constexpr std::size_t kSlack = 8;
+  static constexpr char16_t kSpaces[kSlack] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
 
   void Grow(std::size_t more) {
     std::size_t size = out_.size() * 2;
