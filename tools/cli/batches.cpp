@@ -59,11 +59,16 @@ void BatchReader::Take(std::size_t cut, bool last, Batch& batch) {
   line_feeds_ += line_feeds;
   batch.text.clear();
   if (line_breaks_ == LineBreaks::kLf) {
+    // Every LF becomes CR LF: the text between them is copied whole.
     batch.text.reserve(cut + line_feeds);
-    for (const char16_t unit : taken) {
-      if (unit == u'\n') batch.text.push_back(u'\r');
-      batch.text.push_back(unit);
+    std::size_t start = 0;
+    for (std::size_t lf = taken.find(u'\n'); lf != std::u16string_view::npos;
+         lf = taken.find(u'\n', start)) {
+      batch.text.append(taken.substr(start, lf - start));
+      batch.text.append(u"\r\n");
+      start = lf + 1;
     }
+    batch.text.append(taken.substr(start));
   } else {
     batch.text.assign(taken);
   }

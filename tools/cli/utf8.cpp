@@ -69,29 +69,36 @@ std::optional<Utf8Error> Utf8Decoder::Decode(std::string_view bytes, bool last,
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;
   while (i < size) {
-    const unsigned byte = data[i];
     if (needed_ == 0) {
       // ASCII, and well-formed two- and three-byte sequences wholly inside
-      // this chunk, are the common case and need no state.
-      if (byte < 0x80) {
-        *out++ = static_cast<char16_t>(byte);
-        ++i;
-        continue;
+      // this chunk, are the common case and need no state: a tight loop over
+      // them, left at the first byte that needs the full rules.
+      while (i < size) {
+        const unsigned byte = data[i];
+        if (byte < 0x80) {
+          *out++ = static_cast<char16_t>(byte);
+          i += 1;
+        } else if (byte >= 0xE1 && byte <= 0xEC && i + 2 < size && IsContinuation(data[i + 1]) &&
+                   IsContinuation(data[i + 2])) {
+          *out++ = static_cast<char16_t>(((byte & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) |
+                                         (data[i + 2] & 0x3Fu));
+          i += 3;
+        } else if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
+          *out++ = static_cast<char16_t>(((byte & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu));
+          i += 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF && i + 2 < size && IsContinuation(data[i + 1]) &&
+                   IsContinuation(data[i + 2]) && (byte != 0xE0 || data[i + 1] >= 0xA0) &&
+                   (byte != 0xED || data[i + 1] <= 0x9F)) {
+          *out++ = static_cast<char16_t>(((byte & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) |
+                                         (data[i + 2] & 0x3Fu));
+          i += 3;
+        } else {
+          break;
+        }
       }
-      if (byte >= 0xC2 && byte <= 0xDF && i + 1 < size && IsContinuation(data[i + 1])) {
-        *out++ = static_cast<char16_t>(((byte & 0x1Fu) << 6) | (data[i + 1] & 0x3Fu));
-        i += 2;
-        continue;
-      }
-      if (byte >= 0xE0 && byte <= 0xEF && i + 2 < size && IsContinuation(data[i + 1]) &&
-          IsContinuation(data[i + 2]) && (byte != 0xE0 || data[i + 1] >= 0xA0) &&
-          (byte != 0xED || data[i + 1] <= 0x9F)) {
-        *out++ = static_cast<char16_t>(((byte & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) |
-                                       (data[i + 2] & 0x3Fu));
-        i += 3;
-        continue;
-      }
+      if (i == size) break;
     }
+    const unsigned byte = data[i];
     const std::uint64_t at = offset_ + i;
     if (needed_ == 0) {
       lead_ = byte;
