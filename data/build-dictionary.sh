@@ -98,11 +98,16 @@ if [ -n "$labels" ]; then
 fi
 
 echo "build-dictionary: extracting the source lists"
-# The general list, whole; then the most frequent words of the complete list
-# that it lacks (it leaves out names and numbers with measure words, such as
-# 中国 and 一个), which the word layouts should still write as one word.
+# The general list; then the most frequent words of the complete list that it
+# lacks (it leaves out names and numbers with measure words, such as 中国 and
+# 一个), which the word layouts should still write as one word. Words of the
+# general list that read exactly as their characters only change how the word
+# layouts join syllables: beyond its 20,000 most frequent they would cost
+# creation time (a 3.1 MB dictionary instead of 1.9 MB, about 20 ms instead of
+# 13) for rare words (docs/accuracy.md).
 node "$here/extract-sources.mjs" --go-pinyin "$go_dict" --defaults "$defaults" \
   --polyphone-words "$polyphone" --words-json "$words_json" \
+  --plain-limit "${plain_limit:-20000}" \
   --frequent-json "$complete_json" --frequent-limit "${frequent_limit:-10000}" \
   --out "$work/src"
 
