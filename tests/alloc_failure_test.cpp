@@ -48,13 +48,13 @@ class FailAfter {
 };
 
 // Long readings and syllables, so that styling them allocates.
-const DictionarySpec& Spec() {
-  static const DictionarySpec spec{
+const DictionarySpec& Tables() {
+  static const DictionarySpec tables{
       .char_lines = {u"中zhōngzhōngzhōng", u"国guóguóguóguó", u"人rénrénrénrén", u"了a"},
       .bi_lines = {u"中国,zhōngzhōngzhōng,ānguóguóguó"},
       .tri_lines = {u"中国人,zhōng,guó,rénrénrénrén"},
       .quad_lines = {u"人人中国,rén,rén,ōngzhōngzhōng,guóguóguóguó"}};
-  return spec;
+  return tables;
 }
 
 const std::u16string kText = u"中国人人中国。中国\r\n了  人人abc";
@@ -65,7 +65,7 @@ std::u16string Convert(Pinyin& pinyin, std::uint8_t Flag0, std::uint8_t flag1) {
 }
 
 TEST(AllocationFailure, CreationFailsCleanlyAtEveryAllocation) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   bool created = false;
   for (long n = 0; !created; ++n) {
     ASSERT_LT(n, 1000000) << "creation never succeeded";
@@ -79,7 +79,7 @@ TEST(AllocationFailure, CreationFailsCleanlyAtEveryAllocation) {
 }
 
 TEST(AllocationFailure, AFailedPreparationIsRedoneByTheNextCall) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin reference(dictionary.path());
   for (std::uint8_t Flag0 = 0; Flag0 <= 1; ++Flag0) {
     for (std::uint8_t flag1 = 0; flag1 <= 2; ++flag1) {
@@ -104,7 +104,7 @@ TEST(AllocationFailure, AFailedPreparationIsRedoneByTheNextCall) {
 }
 
 TEST(AllocationFailure, AFailedConversionLeavesTheInstanceSound) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   for (std::uint8_t Flag0 = 0; Flag0 <= 1; ++Flag0) {
     for (std::uint8_t flag1 = 0; flag1 <= 2; ++flag1) {

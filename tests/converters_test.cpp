@@ -32,12 +32,12 @@ void Check(Pinyin& pinyin, const Case& c) {
 const std::u16string kGuards(2, u'\0');
 
 const DictionarySpec& Sentences() {
-  static const DictionarySpec spec{
+  static const DictionarySpec tables{
       .char_lines = {u"我wǒ", u"爱ài", u"人rén", u"好hǎo", u"花huā", u"两zhuàngr"},
       .bi_lines = {u"中国,zhōng,guó", u"谢谢,xiè,xie", u"花儿,huā, r", u"A中,ā,zhōng"},
       .quad_lines = {u"一二三四,aaaaaaa,bbbbbbb,ccccccc,ddddddd"},
   };
-  return spec;
+  return tables;
 }
 
 TEST(AnnotatedLayout, LaysOutTheWorkedSentence) {

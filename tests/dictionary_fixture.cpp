@@ -67,15 +67,15 @@ void WriteLines(const std::filesystem::path& file, const std::vector<std::u16str
 
 }  // namespace
 
-void WriteDictionary(const std::filesystem::path& folder, const DictionarySpec& spec) {
-  WriteLines(folder / "Char.lib", spec.char_lines, u"\uE000x");
-  WriteLines(folder / "BiChar.lib", spec.bi_lines, u"\uE000\uE000,x,x");
-  WriteLines(folder / "TriChar.lib", spec.tri_lines, u"\uE000\uE000\uE000,x,x,x");
-  WriteLines(folder / "QuadrChar.lib", spec.quad_lines, u"\uE000\uE000\uE000\uE000,x,x,x,x");
+void WriteDictionary(const std::filesystem::path& folder, const DictionarySpec& tables) {
+  WriteLines(folder / "Char.lib", tables.char_lines, u"\uE000x");
+  WriteLines(folder / "BiChar.lib", tables.bi_lines, u"\uE000\uE000,x,x");
+  WriteLines(folder / "TriChar.lib", tables.tri_lines, u"\uE000\uE000\uE000,x,x,x");
+  WriteLines(folder / "QuadrChar.lib", tables.quad_lines, u"\uE000\uE000\uE000\uE000,x,x,x,x");
 }
 
-CharTable LoadFixtureTable(const DictionarySpec& spec) {
-  FixtureDictionary dictionary(spec);
+CharTable LoadFixtureTable(const DictionarySpec& tables) {
+  FixtureDictionary dictionary(tables);
   CharTable table;
   LoadDictionaries(dictionary.path(), table);
   return table;

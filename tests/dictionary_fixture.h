@@ -42,12 +42,12 @@ std::u16string JoinCrLf(const std::vector<std::u16string>& lines);
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 
 // Writes Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib into `folder`.
-void WriteDictionary(const std::filesystem::path& folder, const DictionarySpec& spec);
+void WriteDictionary(const std::filesystem::path& folder, const DictionarySpec& tables);
 
 // A folder holding the dictionary, for the life of the object.
 class FixtureDictionary {
  public:
-  explicit FixtureDictionary(const DictionarySpec& spec) { WriteDictionary(folder_.path(), spec); }
+  explicit FixtureDictionary(const DictionarySpec& tables) { WriteDictionary(folder_.path(), tables); }
   const std::filesystem::path& path() const { return folder_.path(); }
 
  private:
@@ -55,7 +55,7 @@ class FixtureDictionary {
 };
 
 // Writes the dictionary into a temporary folder and loads it into a table.
-CharTable LoadFixtureTable(const DictionarySpec& spec);
+CharTable LoadFixtureTable(const DictionarySpec& tables);
 
 // Readable form of a UTF-16 string for failure messages: printable ASCII
 // as is, everything else as \uXXXX.

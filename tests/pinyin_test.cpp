@@ -15,14 +15,14 @@ using testing::DictionarySpec;
 using testing::FixtureDictionary;
 using testing::Show;
 
-const DictionarySpec& Spec() {
-  static const DictionarySpec spec{.char_lines = {u"中zhōng", u"国guó", u"人rén"},
+const DictionarySpec& Tables() {
+  static const DictionarySpec tables{.char_lines = {u"中zhōng", u"国guó", u"人rén"},
                                    .bi_lines = {u"中国,zhōng,guó"}};
-  return spec;
+  return tables;
 }
 
 TEST(Pinyin, NewInstanceIsPreparedOnceAndReportsCharNum75) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   EXPECT_EQ(pinyin.CharNum(), 75);
   EXPECT_EQ(PinyinTestAccess::Preparations(pinyin), 1u);
@@ -32,7 +32,7 @@ TEST(Pinyin, NewInstanceIsPreparedOnceAndReportsCharNum75) {
 }
 
 TEST(Pinyin, CharNumStoresOnlyValuesAboveTen) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   const struct {
     std::int16_t count;
@@ -45,7 +45,7 @@ TEST(Pinyin, CharNumStoresOnlyValuesAboveTen) {
 }
 
 TEST(Pinyin, APairThatNamesNoLayoutReturnsEmptyAndIsStillStored) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   const std::uint8_t pairs[][2] = {{2, 0}, {0, 3}, {255, 255}, {1, 200}};
   for (const auto& pair : pairs) {
@@ -63,7 +63,7 @@ TEST(Pinyin, APairThatNamesNoLayoutReturnsEmptyAndIsStillStored) {
 }
 
 TEST(Pinyin, TheSamePairTwiceInARowPreparesOnce) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   std::u16string text = u"中国";
   pinyin.ChangeText(text, 1, 2);
@@ -77,7 +77,7 @@ TEST(Pinyin, TheSamePairTwiceInARowPreparesOnce) {
 }
 
 TEST(Pinyin, TextAfterTheCallDependsOnThePair) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin pinyin(dictionary.path());
   const std::u16string guards(2, u'\0');
   const struct {
@@ -112,13 +112,13 @@ TEST(Pinyin, TextAfterTheCallDependsOnThePair) {
 }
 
 TEST(Pinyin, CreationFailsWhenADictionaryFileIsMissing) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   std::filesystem::remove(dictionary.path() / "TriChar.lib");
   EXPECT_THROW(Pinyin pinyin(dictionary.path()), DictionaryError);
 }
 
 TEST(Pinyin, AMovedInstanceKeepsItsState) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   Pinyin first(dictionary.path());
   first.CharNum(20);
   Pinyin second(std::move(first));

@@ -123,7 +123,7 @@ TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) 
 
 struct FailureCase {
   const char* name;
-  DictionarySpec spec;
+  DictionarySpec tables;
   const char* file;
   std::size_t line;
   const char* fault;
@@ -165,7 +165,7 @@ TEST(LoadDictionaries, FailuresNameTheFileTheLineAndTheFault) {
        "item 1 needs 4 syllables, has 0"},
   };
   for (const FailureCase& c : cases) {
-    FixtureDictionary dictionary(c.spec);
+    FixtureDictionary dictionary(c.tables);
     CharTable table;
     try {
       LoadDictionaries(dictionary.path(), table);

@@ -83,13 +83,13 @@ std::vector<Piece> NaiveScan(const CharTable& table, const std::u16string& text)
 }
 
 const DictionarySpec& Words() {
-  static const DictionarySpec spec{
+  static const DictionarySpec tables{
       .bi_lines = {u"AB,ab1,b1#AB,ab2,b2#AC,ac,c", u"BC,bc,c", u"\xD840\xDC00,sur,rogate",
                    std::u16string(u"\0X,nul,x", 8)},
       .tri_lines = {u"ABC,abc,b,c", u"XYZW,never,y,z"},  // XYZW keeps a fourth unit
       .quad_lines = {u"BCDE,bcde,c,d,e", u"ABCD,abcd,b,c,d", u"CDEF,cdef,d,e,f"},
   };
-  return spec;
+  return tables;
 }
 
 TEST(ScanWords, FindsLongestWordsFirstAndNeverBacktracks) {
@@ -147,7 +147,7 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   const std::u16string alphabet = u"ABCDEFGH";
   std::mt19937 random(12345);
   auto pick = [&] { return alphabet[random() % alphabet.size()]; };
-  DictionarySpec spec;
+  DictionarySpec tables;
   for (const char16_t first : alphabet) {
     for (int n = 2; n <= 4; ++n) {
       std::u16string line;
@@ -160,10 +160,10 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
         for (int k = 0; k < n; ++k)
           line += u"," + std::u16string(1, u'a' + static_cast<char16_t>(i % 26));
       }
-      (n == 2 ? spec.bi_lines : n == 3 ? spec.tri_lines : spec.quad_lines).push_back(line);
+      (n == 2 ? tables.bi_lines : n == 3 ? tables.tri_lines : tables.quad_lines).push_back(line);
     }
   }
-  const CharTable table = LoadFixtureTable(spec);
+  const CharTable table = LoadFixtureTable(tables);
   for (int round = 0; round < 300; ++round) {
     std::u16string text;
     const std::size_t size = random() % 40;

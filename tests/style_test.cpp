@@ -49,13 +49,13 @@ std::vector<std::u16string> Snapshot(const CharTable& table) {
 }
 
 const DictionarySpec& Examples() {
-  static const DictionarySpec spec{
+  static const DictionarySpec tables{
       .char_lines = {u"西xī", u"天tiān", u"一yī", u"!x", u"了le", u"中zhōng"},
       .bi_lines = {u"西安,xī,ān"},
       .tri_lines = {u"天安门,tiān,ān,mén"},
       .quad_lines = {u"一清二楚,yī,qīng,èr,chǔ"},
   };
-  return spec;
+  return tables;
 }
 
 TEST(PrepareStyle, GivesWordsTheMarksAndSpacesOfEachStyle) {
@@ -245,10 +245,10 @@ TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
 }
 
 TEST(PrepareStyle, ResultDoesNotDependOnThePairPreparedBefore) {
-  DictionarySpec spec = Examples();
-  spec.char_lines.push_back(u"乙b");
-  spec.bi_lines.push_back(u"\u3007一,líng,yī#\u3007\u3007,líng,líng");
-  CharTable table = LoadFixtureTable(spec);
+  DictionarySpec tables = Examples();
+  tables.char_lines.push_back(u"乙b");
+  tables.bi_lines.push_back(u"\u3007一,líng,yī#\u3007\u3007,líng,líng");
+  CharTable table = LoadFixtureTable(tables);
   PrepareStyle(table, 0, 0);
   const std::vector<std::u16string> first = Snapshot(table);
   EXPECT_EQ(WordOf<2>(table, u'\u3007')[1], u"yī ");  // words under U+3007 are styled too

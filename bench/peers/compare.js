@@ -56,14 +56,14 @@ function median(values) {
 }
 
 function worker(mode, file, runs) {
-  const spec = PEER_MODES[mode];
-  const m = require(PEER_MODULES[spec.peer]);
+  const entry = PEER_MODES[mode];
+  const m = require(PEER_MODULES[entry.peer]);
   const text = fs.readFileSync(file, 'utf8');
-  const input = spec.setup ? spec.setup(m, text) : text;
+  const input = entry.setup ? entry.setup(m, text) : text;
   const times = [];
   for (let i = 0; i <= runs; ++i) {  // run 0 warms up
     const start = process.hrtime.bigint();
-    const result = spec.run(m, input);
+    const result = entry.run(m, input);
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
     if (!result || result.length === 0) throw new Error('no result');
     if (i > 0) times.push(ms);

@@ -20,14 +20,14 @@ namespace tolvi::cli::testing {
 // in the wrong place would change the matching; readings with a vowel start
 // (ài) so that the word style adds dividing marks.
 inline tolvi::testing::DictionarySpec SmallDictionary() {
-  tolvi::testing::DictionarySpec spec;
-  spec.char_lines = {u"中zhōng", u"国guó", u"我wǒ", u"爱ài",  u"人rén",
+  tolvi::testing::DictionarySpec tables;
+  tables.char_lines = {u"中zhōng", u"国guó", u"我wǒ", u"爱ài",  u"人rén",
                      u"文wén",  u"你nǐ",  u"好hǎo", u"民mín", u"安ān"};
-  spec.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"你好,nǐ,hǎo", u"人民,rén,mín",
+  tables.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"你好,nǐ,hǎo", u"人民,rén,mín",
                    u"爱安,ài,ān"};
-  spec.tri_lines = {u"中国人,zhōng,guó,rén"};
-  spec.quad_lines = {u"中国人民,zhōng,guó,rén,mín"};
-  return spec;
+  tables.tri_lines = {u"中国人,zhōng,guó,rén"};
+  tables.quad_lines = {u"中国人民,zhōng,guó,rén,mín"};
+  return tables;
 }
 
 inline std::u16string Decode(const std::string& bytes) {

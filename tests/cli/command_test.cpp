@@ -272,8 +272,8 @@ TEST_F(CommandTest, MissingOrMalformedDictionaryShowsTheLoadersMessage) {
   EXPECT_TRUE(Contains(from_variable.err, "Char.lib")) << from_variable.err;
 
   TempFolder broken;
-  tolvi::testing::DictionarySpec spec = testing::SmallDictionary();
-  tolvi::testing::WriteDictionary(broken.path(), spec);
+  tolvi::testing::DictionarySpec tables = testing::SmallDictionary();
+  tolvi::testing::WriteDictionary(broken.path(), tables);
   WriteBytes(broken.path() / "BiChar.lib", Utf16LeBytes(u"中国,zhōng,guó\r\n\r\n你好,nǐ,hǎo"));
   const Outcome malformed = RunProgram({"-d", broken.path().string()}, "中\n");
   EXPECT_EQ(malformed.code, 3);

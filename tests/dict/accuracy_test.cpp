@@ -17,13 +17,13 @@ namespace {
 using testing::DictionarySpec;
 using testing::FixtureDictionary;
 
-DictionarySpec Spec() {
-  DictionarySpec spec;
-  spec.char_lines = {u"了le", u"解jiě", u"结jié", u"递dì", u"交jiāo", u"案àn", u"绿lǜ",
+DictionarySpec Tables() {
+  DictionarySpec tables;
+  tables.char_lines = {u"了le", u"解jiě", u"结jié", u"递dì", u"交jiāo", u"案àn", u"绿lǜ",
                      u"长cháng", u"大dà"};
-  spec.bi_lines = {u"了结,liǎo,jié#了解,liǎo,jiě", u"长大,zhǎng,dà"};
-  spec.tri_lines = {u"递交了,dì,jiāo,le"};
-  return spec;
+  tables.bi_lines = {u"了结,liǎo,jié#了解,liǎo,jiě", u"长大,zhǎng,dà"};
+  tables.tri_lines = {u"递交了,dì,jiāo,le"};
+  return tables;
 }
 
 TEST(AccuracyLabels, DictionarySyllablesTakeTheLabelForm) {
@@ -61,7 +61,7 @@ TEST(AccuracyCases, RejectsMalformedInput) {
 // The syllable given to each position must be the one ChangeText writes for
 // the pair (1, 2), where every syllable is followed by one space.
 TEST(AccuracySyllables, AgreeWithTheEnginesReadingsBySyllable) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   CharTable table;
   LoadDictionaries(dictionary.path(), table);
   Pinyin pinyin(dictionary.path());
@@ -80,7 +80,7 @@ TEST(AccuracySyllables, AgreeWithTheEnginesReadingsBySyllable) {
 }
 
 TEST(AccuracyScore, CountsRightAnswersWithAndWithoutTonesPerCharacter) {
-  FixtureDictionary dictionary(Spec());
+  FixtureDictionary dictionary(Tables());
   CharTable table;
   LoadDictionaries(dictionary.path(), table);
   const std::vector<TestCase> cases = {

@@ -21,12 +21,12 @@ using testing::Utf16LeBytes;
 using testing::WriteBytes;
 
 DictionarySpec SoundSpec() {
-  DictionarySpec spec;
-  spec.char_lines = {u"中zhōng", u"国guó 国家的国"};
-  spec.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén"};
-  spec.tri_lines = {u"中国人,zhōng,guó,rén"};
-  spec.quad_lines = {u"中华民族,zhōng,huá,mín,zú"};
-  return spec;
+  DictionarySpec tables;
+  tables.char_lines = {u"中zhōng", u"国guó 国家的国"};
+  tables.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén"};
+  tables.tri_lines = {u"中国人,zhōng,guó,rén"};
+  tables.quad_lines = {u"中华民族,zhōng,huá,mín,zú"};
+  return tables;
 }
 
 // "File:line: fault" with only the file's name, for comparisons.
@@ -95,19 +95,19 @@ TEST(DictCheck, ReportsEachFaultyLineWithFileAndLine) {
        "QuadrChar.lib:2: a second line for U+4E2D (first on line 1); the later line replaces it"},
   };
   for (const Case& c : cases) {
-    DictionarySpec spec = SoundSpec();
-    c.spoil(spec);
-    FixtureDictionary dictionary(spec);
+    DictionarySpec tables = SoundSpec();
+    c.spoil(tables);
+    FixtureDictionary dictionary(tables);
     const std::vector<std::string> findings = Findings(dictionary.path());
     EXPECT_TRUE(HasFinding(findings, c.finding)) << c.name << ": got " << ::testing::PrintToString(findings);
   }
 }
 
 TEST(DictCheck, ReportsEveryProblemNotOnlyTheFirst) {
-  DictionarySpec spec = SoundSpec();
-  spec.char_lines = {u"中zhong1", u"", u"国guó", u" x"};
-  spec.bi_lines = {u"中国,zhōng", u"国家,guó,jiā"};
-  FixtureDictionary dictionary(spec);
+  DictionarySpec tables = SoundSpec();
+  tables.char_lines = {u"中zhong1", u"", u"国guó", u" x"};
+  tables.bi_lines = {u"中国,zhōng", u"国家,guó,jiā"};
+  FixtureDictionary dictionary(tables);
   const std::vector<std::string> findings = Findings(dictionary.path());
   EXPECT_TRUE(HasFinding(findings, "Char.lib:1:"));
   EXPECT_TRUE(HasFinding(findings, "Char.lib:2: the line is empty"));

@@ -49,8 +49,8 @@ using fuzz::Fail;
 // U+FF01 (listed, in ranges the preparation writes). A word starts with
 // "A" and one with U+3007, outside the Chinese ranges; one word has an
 // empty last syllable; U+9AD4 lies above U+8000.
-const DictionarySpec& Spec() {
-  static const DictionarySpec spec{
+const DictionarySpec& Tables() {
+  static const DictionarySpec tables{
       .char_lines = {u"中zhōng", u"国guó", u"人rén", u"民mín", u"我wǒ", u"们men", u"爱ài",
                      u"你nǐ", u"好hǎo", u"一yī", u"二èr", u"三sān", u"四sì", u"天tiān",
                      u"安ān", u"门mén", u"西xī", u"北běi", u"京jīng", u"大dà", u"学xué",
@@ -64,7 +64,7 @@ const DictionarySpec& Spec() {
                     u"大学生,dà,xué,shēng", u"啊呃啊,a,e,a"},
       .quad_lines = {u"一二三四,yī,èr,sān,sì", u"中国人民,zhōng,guó,rén,mín",
                      u"西安北京,xī,ān,běi,jīng", u"爱爱爱爱,ài,ài,ài,ài"}};
-  return spec;
+  return tables;
 }
 
 // The units a text byte below 0x40 stands for.
@@ -93,7 +93,7 @@ std::u16string WithoutSpaces(std::u16string_view text) {
 }
 
 struct Instances {
-  FixtureDictionary dictionary{Spec()};
+  FixtureDictionary dictionary{Tables()};
   // The instance that goes through every sequence of pairs, and the last
   // pairs it was given.
   Pinyin pinyin{dictionary.path()};
