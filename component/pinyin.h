@@ -1,8 +1,9 @@
 // TolviPinyin: converts Chinese text (UTF-16) into Hanyu Pinyin.
 //
 // A `Pinyin` instance loads four dictionary files from one folder when it is
-// created and keeps its own 65,536-record character table in memory (about
-// 4 MB plus the word lists). `ChangeText` converts a text in one of six
+// created and keeps its own 65,536-record character table in memory (2.4 MB
+// of records plus the dictionary's texts and indexes: about 8.5 MB with the
+// shipped dictionary). `ChangeText` converts a text in one of six
 // layouts, chosen by two selector bytes:
 //
 //                 flag1 = 0 (annotated)   1 (inline)          2 (readings)

@@ -9,7 +9,7 @@
 //   style adds to a syllable (a dividing mark or hyphen and a space), so the
 //   style passes edit texts in place; a text that outgrows its room moves to
 //   the end of the arena with room to spare, so repeated preparations do not
-//   grow the arena. About 3 MB for the shipped dictionary.
+//   grow the arena. About 2 MB for the shipped dictionary.
 // - Records. `records_` is a flat array of 65,536 `CharRecord`s (36 bytes
 //   each, 2.4 MB) addressed directly by code unit.
 // - Words. All two-character words live in one flat store, all three- and
