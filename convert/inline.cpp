@@ -24,14 +24,14 @@ std::u16string Inline(const CharTable& table, std::u16string& Text) {
   ScanWords(table, text, length, [&](const Segment& segment) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
-      pieces.Add(chars, 1);
+      pieces.AddUnit(*chars);
       pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
       return;
     }
     const std::size_t kept = KeptCharacters(table, segment);
     if (kBySyllable) {
       for (std::size_t i = 0; i < kept; ++i) {
-        pieces.Add(chars + i, 1);
+        pieces.AddUnit(chars[i]);
         pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
       }
     } else {
