@@ -64,12 +64,11 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
   });
   std::u16string reading_line = readings.Take();
   std::u16string character_line = characters.Take();
+  CapitalizeReadingLine(reading_line);
   if (kBySyllable) {
     Text = std::move(character_line);
-    CapitalizeReadingLine(reading_line);
     return WrapLinePairs(reading_line, Text, CharNum);
   }
-  CapitalizeReadingLine(reading_line);
   return WrapLinePairs(reading_line, character_line, CharNum);
 }
 

@@ -68,9 +68,15 @@ void CharTable::IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix
       const std::uint64_t key = store.WordChars[i];
       if ((key & 0xFFFFu) != code) continue;
       index.InsertIfAbsent(key, i + 1);
-      pairs_.InsertIfAbsent(static_cast<std::uint32_t>(key), prefix_flag) |= prefix_flag;
+      AddPair(static_cast<std::uint32_t>(key), prefix_flag);
     }
   }
+}
+
+void CharTable::AddPair(std::uint32_t pair, std::uint32_t bits) {
+  pairs_.InsertIfAbsent(pair, bits) |= bits;
+  const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
+  pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
 void CharTable::BuildIndexes() {
@@ -83,38 +89,21 @@ void CharTable::BuildIndexes() {
   pairs_.Reset(counts[0] + counts[1] + counts[2]);
   tri_index_.Reset(counts[1]);
   quad_index_.Reset(counts[2]);
+  pair_filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
+  // Two-character words first: the first entry of a key is the one kept,
+  // and a pair entered later as the prefix of a longer word only gains a
+  // flag.
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = records_[code].Bi;
     for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
          ++i) {
       const std::uint32_t key = bi_.WordChars[i];
-      if ((key & 0xFFFFu) != code) continue;  // never matchable, as above
-      std::uint32_t& info = pairs_.InsertIfAbsent(key, i + 1);
-      if ((info & kBiIndexMask) == 0) info |= i + 1;  // entered as a prefix before
+      if ((key & 0xFFFFu) != code) continue;  // never matchable, see IndexLonger
+      if (pairs_.Find(key) == KeyIndex<std::uint32_t>::kNone) AddPair(key, i + 1);
     }
   }
-  // Two-character words first, so that a pair entered as a prefix of a
-  // longer word later keeps its word entry.
   IndexLonger<3>(tri_index_, kStartsTriWord);
   IndexLonger<4>(quad_index_, kStartsQuadWord);
-
-  pair_filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
-  for (std::size_t code = 0; code < kSize; ++code) {
-    auto mark = [&](std::uint32_t pair) {
-      const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
-      pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    };
-    const CharRecord& record = records_[code];
-    for (std::uint32_t i = record.Bi.First;
-         i < record.Bi.First + static_cast<std::uint32_t>(record.Bi.Count); ++i)
-      mark(bi_.WordChars[i]);
-    for (std::uint32_t i = record.Tri.First;
-         i < record.Tri.First + static_cast<std::uint32_t>(record.Tri.Count); ++i)
-      mark(static_cast<std::uint32_t>(tri_.WordChars[i]));
-    for (std::uint32_t i = record.Quad.First;
-         i < record.Quad.First + static_cast<std::uint32_t>(record.Quad.Count); ++i)
-      mark(static_cast<std::uint32_t>(quad_.WordChars[i]));
-  }
 }
 
 template class KeyIndex<std::uint32_t>;

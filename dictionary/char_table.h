@@ -266,6 +266,9 @@ class CharTable {
  private:
   static constexpr int kFilterBits = 21;  // 256 KB of filter bits
   void MakeRoom(TextRef& text, std::uint32_t length);
+  // Adds `bits` to the two-unit index entry of `pair` and marks the pair in
+  // the filter.
+  void AddPair(std::uint32_t pair, std::uint32_t bits);
   // Offset of `units` fresh units at the arena's end.
   std::uint32_t Allocate(std::size_t units) {
     if (arena_used_ + units + kTextPadding > arena_.size()) {
