@@ -1,5 +1,6 @@
-# Install rules: the library with its public header <tolvi/pinyin.h>, the
-# tolvipinyin command, and a CMake package, so that a consumer writes
+# Install rules: the library with its public headers <tolvi/pinyin.h> and
+# <tolvi/dictionary_error.h>, the tolvipinyin command, and a CMake package,
+# so that a consumer writes
 #   find_package(TolviPinyin 0.1 REQUIRED)
 #   target_link_libraries(app PRIVATE tolvi::pinyin)
 # The shipped dictionary is installed to share/tolvipinyin by data/, and
@@ -19,8 +20,9 @@ install(TARGETS tolvipinyin
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_BINARY_DIR}/include/tolvi/pinyin.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvi)
+list(TRANSFORM TOLVI_PUBLIC_HEADERS PREPEND ${PROJECT_BINARY_DIR}/include/tolvi/
+     OUTPUT_VARIABLE TOLVI_PUBLIC_HEADER_COPIES)
+install(FILES ${TOLVI_PUBLIC_HEADER_COPIES} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvi)
 
 if(TARGET tolvipinyin_command)
   install(TARGETS tolvipinyin_command RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -28,41 +28,25 @@
 // pair. Instances share nothing: separate instances may be used freely on
 // separate threads.
 //
-// Errors: creation throws `DictionaryError` when a dictionary file is
-// missing, empty or malformed; any call may throw `std::bad_alloc`. The
-// library never prints and never aborts.
+// Errors: creation throws `DictionaryError` (dictionary_error.h) when a
+// dictionary file is missing, unreadable, not a regular file, larger than
+// 64 MiB, empty or malformed; its fault() tells which. Any call may throw
+// `std::bad_alloc`. The library never prints and never aborts.
 
 #ifndef TOLVI_PINYIN_H_
 #define TOLVI_PINYIN_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "dictionary_error.h"  // installed beside this header as <tolvi/dictionary_error.h>
 
 namespace tolvi {
 
 class CharTable;
-
-// Raised when a dictionary file cannot be used. what() names the file (full
-// path), the 1-based line where there is one, and the fault, for example
-// "/usr/share/tolvipinyin/BiChar.lib: line 12: item 3 needs 2 syllables, has 1".
-class DictionaryError : public std::runtime_error {
- public:
-  DictionaryError(std::filesystem::path file, std::size_t line, const std::string& fault);
-
-  // The file at fault.
-  const std::filesystem::path& file() const noexcept { return file_; }
-  // 1-based line number, or 0 when the fault concerns the whole file.
-  std::size_t line() const noexcept { return line_; }
-
- private:
-  std::filesystem::path file_;
-  std::size_t line_;
-};
 
 class Pinyin {
  public:

@@ -3,35 +3,63 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <system_error>
 
-#include "component/pinyin.h"
+#include "component/dictionary_error.h"
 
 namespace tolvi {
 
 namespace {
 
-std::string PathText(const std::filesystem::path& file) {
-  const std::u8string utf8 = file.u8string();
-  return std::string(utf8.begin(), utf8.end());
+// The kind of a file that is not a regular file, in words.
+const char* FileTypeName(std::filesystem::file_type type) {
+  switch (type) {
+    case std::filesystem::file_type::directory:
+      return "a folder";
+    case std::filesystem::file_type::fifo:
+      return "a named pipe";
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+      return "a device";
+    case std::filesystem::file_type::socket:
+      return "a socket";
+    default:
+      return "not a file";
+  }
 }
 
-std::string ComposeMessage(const std::filesystem::path& file, std::size_t line,
-                           const std::string& fault) {
-  std::string message = PathText(file);
-  if (line != 0) message += ": line " + std::to_string(line);
-  message += ": ";
-  message += fault;
-  return message;
+std::string TooLargeText(std::uintmax_t length) {
+  return "the file is too large for a dictionary file: " + std::to_string(length) +
+         " bytes, the limit is " + std::to_string(kMaxDictionaryFileBytes) + " (64 MiB)";
+}
+
+// Rejects what must not be opened or read whole: anything but a regular
+// file (a folder would read as garbage, a named pipe would block the read
+// forever), and a file above the size limit. The type is taken from the
+// path (following links) before the file is opened. A path that cannot be
+// examined is left to the open, which reports why.
+void CheckFileKind(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  const std::filesystem::file_type type = status.type();
+  if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found)
+    return;
+  if (type != std::filesystem::file_type::regular) {
+    throw DictionaryError(DictionaryFault::kNotRegularFile, file, 0,
+                          std::string("not a regular file: it is ") + FileTypeName(type));
+  }
+  const std::uintmax_t length = std::filesystem::file_size(file, error);
+  if (!error && length > kMaxDictionaryFileBytes)
+    throw DictionaryError(DictionaryFault::kTooLarge, file, 0, TooLargeText(length));
+}
+
+DictionaryError Malformed(const std::filesystem::path& file, std::size_t line, std::string detail) {
+  return DictionaryError(DictionaryFault::kMalformed, file, line, std::move(detail));
 }
 
 }  // namespace
-
-DictionaryError::DictionaryError(std::filesystem::path file, std::size_t line,
-                                 const std::string& fault)
-    : std::runtime_error(ComposeMessage(file, line, fault)), file_(std::move(file)), line_(line) {}
 
 DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
   DictionaryLines result;
@@ -63,20 +91,30 @@ DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
 }
 
 DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
+  CheckFileKind(file);
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) {
     const int error = errno;
-    throw DictionaryError(file, 0,
+    throw DictionaryError(DictionaryFault::kCannotOpen, file, 0,
                           std::string("cannot open the file: ") +
                               (error != 0 ? std::strerror(error) : "unknown error"));
   }
   const std::streamoff length = in.tellg();
-  if (length < 0) throw DictionaryError(file, 0, "cannot learn the length of the file");
-  if (length == 0) throw DictionaryError(file, 0, "the file is empty");
+  if (length < 0) {
+    throw DictionaryError(DictionaryFault::kCannotRead, file, 0,
+                          "cannot learn the length of the file");
+  }
+  if (length == 0) throw DictionaryError(DictionaryFault::kEmpty, file, 0, "the file is empty");
+  // Checked again on the open file, which may have grown since its size was
+  // first taken.
+  if (static_cast<std::uintmax_t>(length) > kMaxDictionaryFileBytes) {
+    throw DictionaryError(DictionaryFault::kTooLarge, file, 0,
+                          TooLargeText(static_cast<std::uintmax_t>(length)));
+  }
   std::string bytes(static_cast<std::size_t>(length), '\0');
   in.seekg(0);
   if (!in.read(bytes.data(), static_cast<std::streamsize>(length)))
-    throw DictionaryError(file, 0, "cannot read the file");
+    throw DictionaryError(DictionaryFault::kCannotRead, file, 0, "cannot read the file");
   in.close();
   return SplitDictionaryBytes(bytes);
 }
@@ -85,8 +123,8 @@ void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& fi
                    CharTable& table) {
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
     const std::u16string_view line = lines.lines[n];
-    if (line.empty()) throw DictionaryError(file, n + 1, "the line is empty");
-    if (line[0] == u' ') throw DictionaryError(file, n + 1, "the line begins with a space");
+    if (line.empty()) throw Malformed(file, n + 1, "the line is empty");
+    if (line[0] == u' ') throw Malformed(file, n + 1, "the line begins with a space");
     const char16_t key = line[0];
     const std::size_t space = line.find(u' ', 1);
     const std::u16string_view reading =
@@ -108,7 +146,7 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
   store.Words.reserve(store.Words.size() + items);
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
     const std::u16string_view line = lines.lines[n];
-    if (line.empty()) throw DictionaryError(file, n + 1, "the line is empty");
+    if (line.empty()) throw Malformed(file, n + 1, "the line is empty");
     const char16_t key = line[0];
     const auto first = static_cast<std::uint32_t>(store.Words.size());
     std::int32_t count = 0;
@@ -137,11 +175,11 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
           field_start = p + 1;
         }
       }
-      if (p == item_start) throw DictionaryError(file, n + 1, where() + " is empty");
+      if (p == item_start) throw Malformed(file, n + 1, where() + " is empty");
       if (field_count < kSyllables + 1) {
-        throw DictionaryError(file, n + 1,
-                              where() + " needs " + std::to_string(N) + " syllables, has " +
-                                  std::to_string(field_count - 1));
+        throw Malformed(file, n + 1,
+                        where() + " needs " + std::to_string(N) + " syllables, has " +
+                            std::to_string(field_count - 1));
       }
 
       // WordChars: the first 2 (N = 2) or 4 code units of the word field,

@@ -26,8 +26,11 @@ struct DictionaryLines {
 // its line; a trailing CR LF yields a final empty line.
 DictionaryLines SplitDictionaryBytes(std::string_view bytes);
 
-// Reads and splits one file. Throws DictionaryError when the file cannot be
-// opened or read, or is empty.
+// Reads and splits one file. Throws DictionaryError (component/
+// dictionary_error.h) with the fault kNotRegularFile for anything but a
+// regular file, kTooLarge above kMaxDictionaryFileBytes (both found before
+// the file is opened, so a named pipe never blocks), kCannotOpen,
+// kCannotRead or kEmpty.
 DictionaryLines ReadDictionaryFile(const std::filesystem::path& file);
 
 // Fills `table` from Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib in

@@ -4,6 +4,7 @@
 #include "dictionary/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "component/pinyin.h"
 #include "tests/dictionary_fixture.h"
@@ -12,8 +13,8 @@ namespace tolvi {
 namespace {
 
 using testing::DictionarySpec;
-using testing::LoadFixtureTable;
 using testing::FixtureDictionary;
+using testing::LoadFixtureTable;
 using testing::Show;
 using testing::Utf16LeBytes;
 
@@ -47,8 +48,8 @@ TEST(SplitDictionaryBytes, TakesBytesAsLittleEndianUnitsAndIgnoresAFinalOddByte)
 }
 
 TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
-  const CharTable table =
-      LoadFixtureTable({.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
+  const CharTable table = LoadFixtureTable(
+      {.char_lines = {u"中zhōng", u"国guó 以后的文字", u"文 wén", u"人", u"的de", u"的dí"}});
   EXPECT_EQ(table.View(table[u'中'].Reading), u"zhōng");
   EXPECT_EQ(table.View(table[u'国'].Reading), u"guó");
   EXPECT_EQ(table.View(table[u'文'].Reading), u"  ");  // a space right after the key
@@ -59,8 +60,8 @@ TEST(LoadDictionaries, CharLibReadingRunsToTheFirstSpace) {
 }
 
 TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDuplicates) {
-  const CharTable table =
-      LoadFixtureTable({.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b", u"甲jiǎ"}});
+  const CharTable table = LoadFixtureTable(
+      {.char_lines = {u"!x", u"\uFF01y", u"中zhōng", u"!z", u"a", u"甲b", u"甲jiǎ"}});
   // U+FF01 appears in the signed view; 甲 stays listed although a later
   // line gave it a longer reading.
   const std::vector<std::int32_t> expected = {u'!', -255, u'!', u'甲'};
@@ -110,8 +111,8 @@ TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
 
 TEST(LoadDictionaries, WordFieldsAreKeptExactlyAndShortWordsArePaddedWithZeros) {
   const CharTable table = LoadFixtureTable({.bi_lines = {u"中, zhōng ,guó "},
-                                .tri_lines = {u"中国,a,b,c"},
-                                .quad_lines = {u"中国人们民,a,b,c,d"}});
+                                            .tri_lines = {u"中国,a,b,c"},
+                                            .quad_lines = {u"中国人们民,a,b,c,d"}});
   const CharRecord& zhong = table[u'中'];
   EXPECT_EQ(table.Store<2>().WordChars[zhong.Bi.First], 0x00004E2Du);
   EXPECT_EQ(table.View(table.Store<2>().Words[zhong.Bi.First].Syllables[0]), u" zhōng ");
@@ -173,6 +174,8 @@ TEST(LoadDictionaries, FailuresNameTheFileTheLineAndTheFault) {
     } catch (const DictionaryError& error) {
       EXPECT_EQ(error.file(), dictionary.path() / c.file) << c.name;
       EXPECT_EQ(error.line(), c.line) << c.name;
+      EXPECT_EQ(error.fault(), DictionaryFault::kMalformed) << c.name;
+      EXPECT_EQ(error.detail(), c.fault) << c.name;
       const std::string expected = (dictionary.path() / c.file).string() + ": line " +
                                    std::to_string(c.line) + ": " + c.fault;
       EXPECT_EQ(error.what(), expected) << c.name;
@@ -195,6 +198,7 @@ TEST(LoadDictionaries, AMissingOrEmptyFileFailsTheLoad) {
       } catch (const DictionaryError& error) {
         EXPECT_EQ(error.file(), dictionary.path() / file);
         EXPECT_EQ(error.line(), 0u);
+        EXPECT_EQ(error.fault(), remove ? DictionaryFault::kCannotOpen : DictionaryFault::kEmpty);
         const std::string message = error.what();
         EXPECT_NE(message.find(remove ? "cannot open the file" : "the file is empty"),
                   std::string::npos)
@@ -209,6 +213,62 @@ TEST(LoadDictionaries, AFileOfOneOddByteCountsAsHoldingAnEmptyLine) {
   testing::WriteBytes(dictionary.path() / "Char.lib", "x");
   CharTable table;
   EXPECT_THROW(LoadDictionaries(dictionary.path(), table), DictionaryError);
+}
+
+// What must never be read whole is refused before it is opened: a named
+// pipe would block the load forever, a folder reads as garbage, and a file
+// far above any dictionary's size would be read into memory.
+TEST(LoadDictionaries, AFileThatIsNotARegularFileOrTooLargeIsRefusedBeforeReading) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::filesystem::path& file);
+    DictionaryFault fault;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       DictionaryFault::kNotRegularFile, "not a regular file: it is a folder"},
+      {"named pipe",
+       [](const std::filesystem::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       DictionaryFault::kNotRegularFile, "not a regular file: it is a named pipe"},
+      // A sparse file: one byte over the limit costs no disk space.
+      {"over the limit",
+       [](const std::filesystem::path& file) {
+         testing::WriteBytes(file, "");
+         std::filesystem::resize_file(file, kMaxDictionaryFileBytes + 1);
+       },
+       DictionaryFault::kTooLarge,
+       "the file is too large for a dictionary file: 67108865 bytes, the limit is 67108864 "
+       "(64 MiB)"},
+  };
+  for (const Case& c : cases) {
+    for (const char* file : {"Char.lib", "QuadrChar.lib"}) {
+      FixtureDictionary dictionary({});
+      std::filesystem::remove(dictionary.path() / file);
+      c.make(dictionary.path() / file);
+      CharTable table;
+      try {
+        LoadDictionaries(dictionary.path(), table);
+        ADD_FAILURE() << c.name << " " << file << ": loaded";
+      } catch (const DictionaryError& error) {
+        EXPECT_EQ(error.fault(), c.fault) << c.name;
+        EXPECT_EQ(error.file(), dictionary.path() / file) << c.name;
+        EXPECT_EQ(error.line(), 0u) << c.name;
+        EXPECT_EQ(error.detail(), c.detail) << c.name;
+      }
+    }
+  }
+}
+
+// A link is followed: a link to a good file loads like the file.
+TEST(LoadDictionaries, ALinkToARegularFileLoads) {
+  FixtureDictionary dictionary({.char_lines = {u"中zhōng"}});
+  const std::filesystem::path target = dictionary.path() / "Char.target";
+  std::filesystem::rename(dictionary.path() / "Char.lib", target);
+  std::filesystem::create_symlink(target, dictionary.path() / "Char.lib");
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  EXPECT_EQ(table.View(table[u'中'].Reading), u"zhōng");
 }
 
 }  // namespace
