@@ -25,6 +25,19 @@ std::string FormatProblem(const Problem& problem) {
   return text;
 }
 
+std::string EncodeLines(const std::vector<std::u16string>& lines) {
+  std::string bytes;
+  auto put = [&bytes](char16_t unit) {
+    bytes.push_back(static_cast<char>(unit & 0xFF));
+    bytes.push_back(static_cast<char>(unit >> 8));
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) put(u'\r'), put(u'\n');
+    for (const char16_t unit : lines[i]) put(unit);
+  }
+  return bytes;
+}
+
 namespace {
 
 struct Word {
@@ -194,20 +207,6 @@ void Builder::AddWordLine(const std::string& name, const SourceLine& line) {
   }
   word_origin_.emplace(word.chars, name + ":" + std::to_string(line.number));
   words_[word.chars.size() - 2][word.chars[0]].push_back(std::move(word));
-}
-
-// UTF-16LE bytes of the lines joined by CR LF.
-std::string EncodeLines(const std::vector<std::u16string>& lines) {
-  std::string bytes;
-  auto put = [&bytes](char16_t unit) {
-    bytes.push_back(static_cast<char>(unit & 0xFF));
-    bytes.push_back(static_cast<char>(unit >> 8));
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) put(u'\r'), put(u'\n');
-    for (const char16_t unit : lines[i]) put(unit);
-  }
-  return bytes;
 }
 
 BuiltDictionary Builder::Finish() {

@@ -60,6 +60,10 @@ struct BuiltDictionary {
 BuiltDictionary BuildDictionary(const std::vector<SourceText>& char_sources,
                                 const std::vector<SourceText>& word_sources);
 
+// UTF-16LE bytes of `lines` joined by CR LF, as a dictionary file holds
+// them.
+std::string EncodeLines(const std::vector<std::u16string>& lines);
+
 // Writes the four files into `folder`, which must exist. Throws
 // std::runtime_error when a file cannot be written.
 void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built);
@@ -76,6 +80,7 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
 // The command line, without the program name:
 //   build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...
 //   check DIR
+//   notation --to numbers|none|zhuyin|initials SRC DST   (notation.h)
 // Returns the exit status: 0 success, 1 problems found or a failure, 2 a
 // usage error. Results go to `out`, problems and errors to `err`.
 int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

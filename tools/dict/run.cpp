@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
 
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/notation.h"
 
 namespace tolvi::dict {
 
@@ -14,7 +16,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
-    "       tolvi-dict check DIR\n";
+    "       tolvi-dict check DIR\n"
+    "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n";
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,6 +118,43 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int ConvertNotation(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<std::string> name;
+  std::vector<std::string> folders;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--to") {
+      if (i + 1 >= args.size()) {
+        err << "tolvi-dict: --to needs a notation\n" << kUsage;
+        return 2;
+      }
+      name = args[++i];
+    } else if (args[i].rfind("--to=", 0) == 0) {
+      name = args[i].substr(5);
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      err << "tolvi-dict: unknown option " << args[i] << "\n" << kUsage;
+      return 2;
+    } else {
+      folders.push_back(args[i]);
+    }
+  }
+  if (!name || folders.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::optional<Notation> notation = NotationByName(*name);
+  if (!notation) {
+    err << "tolvi-dict: unknown notation '" << *name << "' (use";
+    for (const Notation known : kNotations) err << ' ' << NotationName(known);
+    err << ")\n";
+    return 2;
+  }
+  // A fault (with its file and line) is reported by RunDictTool.
+  ConvertDictionaryFolder(folders[0], folders[1], *notation);
+  out << "tolvi-dict: " << folders[0] << " written to " << folders[1] << " in "
+      << NotationName(*notation) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built) {
@@ -134,6 +174,7 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   try {
     if (args[0] == "build") return Build(args, out, err);
     if (args[0] == "check") return Check(args, out, err);
+    if (args[0] == "notation") return ConvertNotation(args, out, err);
   } catch (const std::exception& error) {
     err << "tolvi-dict: " << error.what() << "\n";
     return 1;

@@ -89,6 +89,13 @@ std::size_t MarkPosition(std::string_view base) {
   return base.find_first_of("mn");
 }
 
+// The letter as a ToneSyllable spells it: v stands for ü, E for ê.
+char16_t SpelledLetter(char base) {
+  if (base == 'v') return u'ü';
+  if (base == 'E') return u'ê';
+  return static_cast<char16_t>(base);
+}
+
 }  // namespace
 
 std::string SyllableFault(std::u16string_view syllable) {
@@ -117,6 +124,50 @@ std::string SyllableFault(std::u16string_view syllable) {
     return "tone mark on the wrong letter";
   }
   return {};
+}
+
+std::optional<ToneSyllable> SplitTone(std::u16string_view syllable) {
+  if (!SyllableFault(syllable).empty()) return std::nullopt;
+  ToneSyllable parts;
+  for (const char16_t unit : syllable) {
+    const auto found = std::find_if(kMarkedLetters.begin(), kMarkedLetters.end(),
+                                    [unit](const Letter& letter) { return letter.code == unit; });
+    if (found == kMarkedLetters.end()) {
+      parts.letters.push_back(unit);
+      continue;
+    }
+    parts.letters.push_back(SpelledLetter(found->base));
+    if (found->tone != 0) parts.tone = found->tone;
+  }
+  return parts;
+}
+
+std::optional<std::u16string> MarkTone(const ToneSyllable& parts) {
+  if (parts.tone < 1 || parts.tone > 5) return std::nullopt;
+  std::string base;
+  for (const char16_t unit : parts.letters) {
+    if (unit == u'ü') {
+      base.push_back('v');
+    } else if (unit == u'ê') {
+      base.push_back('E');
+    } else if (unit >= u'a' && unit <= u'z' && unit != u'v') {
+      base.push_back(static_cast<char>(unit));
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (SyllableSet().count(base) == 0) return std::nullopt;
+  std::u16string marked = parts.letters;
+  if (parts.tone != 5) {
+    const std::size_t at = MarkPosition(base);
+    const auto found =
+        std::find_if(kMarkedLetters.begin(), kMarkedLetters.end(), [&](const Letter& letter) {
+          return letter.base == base[at] && letter.tone == parts.tone;
+        });
+    if (found == kMarkedLetters.end()) return std::nullopt;
+    marked[at] = found->code;
+  }
+  return marked;
 }
 
 std::string FieldFault(std::u16string_view field) {

@@ -10,6 +10,7 @@
 #ifndef TOLVI_TOOLS_DICT_SYLLABLE_H_
 #define TOLVI_TOOLS_DICT_SYLLABLE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,22 @@ std::string SyllableFault(std::u16string_view syllable);
 // (character that is not a Pinyin letter)"; an empty string when the field
 // is a valid syllable.
 std::string FieldFault(std::u16string_view field);
+
+// A syllable taken apart into its letters and its tone.
+struct ToneSyllable {
+  std::u16string letters;  // without tone mark; ü and ê as themselves: u"lü", u"ê"
+  int tone = 5;            // 1 to 4, or 5 for the neutral tone (no mark)
+};
+
+// The letters and tone of a valid dictionary syllable (u"lǜ" gives u"lü"
+// and 4, u"le" gives u"le" and 5); nothing when SyllableFault finds a fault.
+std::optional<ToneSyllable> SplitTone(std::u16string_view syllable);
+
+// The inverse: the tone-marked syllable, the mark on the letter that takes
+// it. Nothing when the letters are no Mandarin syllable or the marked
+// letter does not exist as one precomposed character (m with tone 1, ê with
+// tone 3, ...), so every result passes SyllableFault.
+std::optional<std::u16string> MarkTone(const ToneSyllable& parts);
 
 }  // namespace tolvi::dict
 
