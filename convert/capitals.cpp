@@ -12,21 +12,21 @@ namespace tolvi {
 char16_t CapitalOf(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
   switch (c) {
+    // The toned a, e and o keep their tone mark: à á ā ǎ, è é ē ě, ò ó ō ǒ.
     case u'\u00E0':
     case u'\u00E1':
-    case u'\u0101':
-    case u'\u01CE':
-      return u'A';
     case u'\u00E8':
     case u'\u00E9':
-    case u'\u0113':
-    case u'\u011B':
-      return u'E';
     case u'\u00F2':
     case u'\u00F3':
+      return static_cast<char16_t>(c - 0x20);  // Latin-1: À Á È É Ò Ó
+    case u'\u0101':
+    case u'\u0113':
     case u'\u014D':
+    case u'\u011B':
+    case u'\u01CE':
     case u'\u01D2':
-      return u'O';
+      return static_cast<char16_t>(c - 1);  // the capital just before: Ā Ē Ō Ě Ǎ Ǒ
     case u'\u0261':
       return u'G';
     default:
@@ -34,13 +34,38 @@ char16_t CapitalOf(char16_t c) {
   }
 }
 
+bool IsCapital(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return true;
+  switch (c) {
+    case u'\u00C0':
+    case u'\u00C1':
+    case u'\u0100':
+    case u'\u01CD':
+    case u'\u00C8':
+    case u'\u00C9':
+    case u'\u0112':
+    case u'\u011A':
+    case u'\u00D2':
+    case u'\u00D3':
+    case u'\u014C':
+    case u'\u01D1':
+      return true;
+    default:
+      return false;
+  }
+}
+
 namespace {
 
-// Replaces c by its capital when one is pending; a letter of the set always
-// uses up the pending capital.
+// Replaces c by its capital when one is pending. A letter of the set always
+// uses up the pending capital, and so does a capital already in the text,
+// which stays as it is: the word it begins has its capital.
 inline void ApplyCapital(char16_t& c, bool& CapitalNext) {
   const char16_t capital = CapitalOf(c);
-  if (capital == u'\0') return;
+  if (capital == u'\0') {
+    if (IsCapital(c)) CapitalNext = false;
+    return;
+  }
   if (CapitalNext) c = capital;
   CapitalNext = false;
 }

@@ -1,8 +1,10 @@
 // The two capital-letter passes and the letter set they share.
 //
 // Letters that get a capital: a..z, the toned a, e and o (à á ā ǎ, è é ē ě,
-// ò ó ō ǒ), which become the plain capitals A, E and O, and the script g
-// (U+0261), which becomes G. Every other unit (capitals, digits, toned i, u
+// ò ó ō ǒ), which become the capitals with the same tone mark (À Á Ā Ǎ,
+// È É Ē Ě, Ò Ó Ō Ǒ), and the script g (U+0261), which becomes G. A capital
+// already in the text (A..Z and those twelve toned capitals) is left as it
+// is and uses up the pending capital. Every other unit (digits, toned i, u
 // and ü, ...) is never changed and leaves the pending capital pending.
 // Both passes change single units in place; lengths never change.
 
@@ -15,6 +17,8 @@ namespace tolvi {
 
 // The capital of a letter of the set, or U+0000 for any other unit.
 char16_t CapitalOf(char16_t c);
+// True for A..Z and the twelve toned capitals that CapitalOf gives.
+bool IsCapital(char16_t c);
 
 // The annotated layout's pass over the whole reading line: U+0000
 // place-holders become spaces and arm a capital (the second of two U+0000

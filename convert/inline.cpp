@@ -7,6 +7,8 @@ namespace tolvi {
 
 namespace {
 
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
 // Characters kept of a word: all of them, unless the last syllable begins
 // with a space.
 std::size_t KeptCharacters(const CharTable& table, const Segment& segment) {
@@ -25,7 +27,11 @@ std::u16string Inline(const CharTable& table, std::u16string& Text) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
       pieces.AddUnit(*chars);
-      pieces.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
+      const std::u16string_view reading = table.View(segment.Record->Reading);
+      // A surrogate without a reading gets none: blanks between the two
+      // halves would split the pair.
+      if (reading == kNoReading && IsSurrogate(*chars)) return;
+      pieces.AddPadded<CharTable::kTextPadding>(reading);
       return;
     }
     const std::size_t kept = KeptCharacters(table, segment);

@@ -14,7 +14,8 @@ namespace tolvi {
 // InlineByWord writes a word's characters and then its syllables;
 // InlineBySyllable writes each character followed by its syllable. A word
 // whose last syllable begins with a space loses its last character and that
-// syllable. A single character is followed by its reading.
+// syllable. A single character is followed by its reading; a surrogate
+// code unit without a dictionary reading by nothing, so a pair stays whole.
 // Both leave `Text` empty, or holding the two guard units if it was empty.
 std::u16string InlineByWord(const CharTable& table, std::u16string& Text);
 std::u16string InlineBySyllable(const CharTable& table, std::u16string& Text);

@@ -16,7 +16,15 @@ std::u16string Readings(const CharTable& table, std::u16string& Text) {
   OutputBuffer out(6 * length);
   ScanWords(table, Text.data(), length, [&](const Segment& segment) {
     if (segment.Syllables == nullptr) {
-      out.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
+      const std::u16string_view reading = table.View(segment.Record->Reading);
+      // A code the dictionary gives no reading stands for itself, as every
+      // code outside the Chinese ranges does: Hangul, private-use characters
+      // and both halves of a surrogate pair come through instead of blanks.
+      if (reading == kNoReading) {
+        out.AddUnit(Text[segment.Start]);
+      } else {
+        out.AddPadded<CharTable::kTextPadding>(reading);
+      }
       return;
     }
     std::size_t count = segment.Length;

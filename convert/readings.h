@@ -13,7 +13,8 @@ namespace tolvi {
 // REQUIRES: `table` prepared for (0, 2) or (1, 2) respectively. Both append
 // the two guard units to `Text` and leave them there.
 // ReadingsByWord keeps a word's last syllable even when it begins with a
-// space; ReadingsBySyllable leaves such a syllable out.
+// space; ReadingsBySyllable leaves such a syllable out. A character without
+// a dictionary reading is written as itself.
 std::u16string ReadingsByWord(const CharTable& table, std::u16string& Text);
 std::u16string ReadingsBySyllable(const CharTable& table, std::u16string& Text);
 

@@ -60,9 +60,14 @@ struct WordList {
   std::uint32_t First = 0;
 };
 
+// The reading of a character that the dictionary gives none: two spaces.
+// No dictionary reading has this form, since a reading ends at its first
+// space.
+inline constexpr std::u16string_view kNoReading = u"  ";
+
 struct CharRecord {
-  // The character's own reading; "  " (two spaces) when the dictionary
-  // gives none. Rewritten by every style preparation.
+  // The character's own reading; kNoReading when the dictionary gives none.
+  // Rewritten by every style preparation.
   TextRef Reading;
   WordList Bi;    // two-character words
   WordList Tri;   // three-character words

@@ -209,7 +209,7 @@ template void LoadWordLines<4>(const DictionaryLines&, const std::filesystem::pa
 void FinishLoading(CharTable& table) {
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     CharRecord& record = table[static_cast<char16_t>(code)];
-    if (record.Reading.length == 0) table.Assign(record.Reading, u"  ");
+    if (record.Reading.length == 0) table.Assign(record.Reading, kNoReading);
   }
   table.BuildIndexes();
 }

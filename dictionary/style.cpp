@@ -16,10 +16,12 @@ constexpr std::array<char16_t, 32> kRowA8Letters = {
     u'\u00FC', u'\u00EA', u'\u0251', u'\u1E3F', u'\u0144', u'\u0148', u'\u01F9', u'\u0261'};
 
 // Open letters as bits over U+0000..U+1FFF, which holds all of them:
-// bit 0 ends open, bit 1 begins open. Built once from the lists above.
+// bit 0 ends open, bit 1 begins open. Built from the lists above at compile
+// time, so the table is ready even for a Pinyin used from another file's
+// static initialiser.
 struct OpenLetters {
   std::array<std::uint8_t, 0x2000> bits{};
-  OpenLetters() {
+  constexpr OpenLetters() {
     for (const char16_t c : std::u16string_view(u"aeiou")) bits[c] = 3;
     bits[u'n'] = 1;
     for (std::size_t i = 0; i < kRowA8Letters.size(); ++i) {
@@ -28,18 +30,17 @@ struct OpenLetters {
   }
   std::uint8_t operator()(char16_t c) const { return c < bits.size() ? bits[c] : 0; }
 };
-const OpenLetters kOpen;
-
+constexpr OpenLetters kOpen;
 
 // The text operations of the passes, on texts of one table.
 class Texts {
  public:
   explicit Texts(CharTable& table) : table_(table) {}
 
-  // "  " marks a code without a dictionary reading; the reading steps leave
-  // it alone, and one-unit readings are reached only through the list.
+  // kNoReading marks a code without a dictionary reading; the reading steps
+  // leave it alone, and one-unit readings are reached only through the list.
   bool IsMultiUnit(const TextRef& reading) const {
-    return reading.length >= 2 && table_.View(reading) != u"  ";
+    return reading.length >= 2 && table_.View(reading) != kNoReading;
   }
   void Trim(TextRef& text) { table_.TrimSpaces(text); }
   void Append(TextRef& text) { table_.AppendSpace(text); }

@@ -118,9 +118,11 @@ TEST(AllocationFailure, AFailedConversionLeavesTheInstanceSound) {
           failed = false;
         } catch (const std::bad_alloc&) {
           // The inline layouts empty the caller's text only once their
-          // result exists.
-          if (flag1 == 1 && text.size() >= kText.size()) {
-            EXPECT_EQ(text.substr(0, kText.size()), kText);
+          // result exists: a failure leaves it as it was, with or without
+          // the two guard units.
+          if (flag1 == 1) {
+            EXPECT_TRUE(text == kText || text == kText + std::u16string(2, u'\0'))
+                << int{Flag0} << ",1 failing allocation " << n << ": " << testing::Show(text);
           }
         }
         EXPECT_EQ(Convert(pinyin, Flag0, flag1), expected)

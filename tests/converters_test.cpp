@@ -74,9 +74,9 @@ TEST(AnnotatedLayout, CentresCharactersUnderTheirReadings) {
        u"一二三四" + kGuards},
       {"narrow character inside a word", 0, 0, u"A中", u"āzhōng \r\n A中  ", u"A中" + kGuards},
       {"Latin letters", 0, 0, u"abc de", u"      \r\nabc de", u"abc de" + kGuards},
-      {"U+0000 arms a capital", 0, 0, u"我" + nul + u"爱", u"wǒ  Ai \r\n我 " + nul + u"爱 ",
+      {"U+0000 arms a capital", 0, 0, u"我" + nul + u"爱", u"wǒ  Ài \r\n我 " + nul + u"爱 ",
        u"我" + nul + u"爱" + kGuards},
-      {"full stop between Hanzi", 0, 0, u"我.爱\u3002我", u"wǒ  Ai   Wǒ \r\n我 .爱 \u3002我 ",
+      {"full stop between Hanzi", 0, 0, u"我.爱\u3002我", u"wǒ  Ài   Wǒ \r\n我 .爱 \u3002我 ",
        u"我.爱\u3002我" + kGuards},
       {"indented by ideographic spaces", 1, 0, u"\u3000\u3000我", u"    Wǒ \r\n\u3000\u3000我 ",
        u"\u3000\u3000我 "},
@@ -101,6 +101,10 @@ TEST(InlineLayout, WritesReadingsAfterWordsOrCharacters) {
       {"space-led last syllable, by word", 0, 1, u"花儿人", u"花huā人rén", u""},
       {"space-led last syllable, by syllable", 1, 1, u"花儿人", u"花huā人rén", u""},
       {"no reading: two spaces", 0, 1, u"字", u"字  ", u""},
+      {"Hangul, no reading: two spaces", 1, 1, u"한", u"한  ", u""},
+      // Blanks between the halves of a surrogate pair would split it.
+      {"surrogate pair, by word", 0, 1, u"我😀爱", u"我wǒ😀爱ài", u""},
+      {"surrogate pair, by syllable", 1, 1, u"我😀爱", u"我wǒ😀爱ài", u""},
       {"unchanged characters", 1, 1, u"a b\r\n\tc.\u3002", u"a b\r\n\tc.\u3002", u""},
       {"empty", 0, 1, u"", u"", kGuards},
   };
@@ -119,7 +123,12 @@ TEST(ReadingsLayout, WritesReadingsWithSentenceCapitals) {
       {"space-led last syllable, by syllable", 1, 2, u"花儿人", u"huā rén ", u"花儿人" + kGuards},
       {"Latin text", 1, 2, u"ok. fine\r\n next", u"ok. Fine\r\n Next",
        u"ok. fine\r\n next" + kGuards},
-      {"no reading: two spaces", 0, 2, u"字", u"  ", u"字" + kGuards},
+      // A character without a reading stands for itself, whatever it is.
+      {"no reading", 0, 2, u"字", u"字", u"字" + kGuards},
+      {"surrogate pair, by word", 0, 2, u"我😀爱", u"wǒ 😀ài ", u"我😀爱" + kGuards},
+      {"surrogate pair, by syllable", 1, 2, u"我😀爱", u"wǒ 😀ài ", u"我😀爱" + kGuards},
+      {"Hangul, private use, compatibility and presentation forms", 1, 2, u"한\uE001\uF900\uFE30",
+       u"한\uE001\uF900\uFE30", u"한\uE001\uF900\uFE30" + kGuards},
       {"empty", 1, 2, u"", u"", kGuards},
   };
   for (const Case& c : cases) Check(pinyin, c);

@@ -252,12 +252,18 @@ TEST_F(CommandTest, ReplaceSubstitutesReplacementCharacterAndWarns) {
 }
 
 TEST_F(CommandTest, UnpairedSurrogatesOfTheResultAreReplacedWithAWarning) {
-  // Inline layout writes a reading after each half of a character beyond
-  // U+FFFF, which splits it; what cannot be written as UTF-8 is said.
-  const Outcome outcome = RunProgram({"-d", Dict(), "-l", "inline"}, "a\xF0\x9F\x98\x80\n");
+  // The annotated layout wraps at the width even between the two halves of
+  // a character beyond U+FFFF; what cannot be written as UTF-8 is said.
+  const Outcome outcome =
+      RunProgram({"-d", Dict(), "-l", "annotated", "-w", "11"}, "aaaaaaaaa\xF0\x9F\x98\x80\n");
   EXPECT_EQ(outcome.code, 0);
-  EXPECT_EQ(outcome.out, "a\xEF\xBF\xBD  \xEF\xBF\xBD  \n");
+  EXPECT_EQ(outcome.out, "           \naaaaaaaaa\xEF\xBF\xBD\n  \n\xEF\xBF\xBD\n\n");
   EXPECT_TRUE(Contains(outcome.err, "2 unpaired UTF-16 surrogates")) << outcome.err;
+
+  // The inline layout keeps such a character whole.
+  const Outcome whole = RunProgram({"-d", Dict(), "-l", "inline"}, "a\xF0\x9F\x98\x80\n");
+  EXPECT_EQ(whole.out, "a\xF0\x9F\x98\x80\n");
+  EXPECT_FALSE(Contains(whole.err, "unpaired")) << whole.err;
 }
 
 TEST_F(CommandTest, MissingOrMalformedDictionaryShowsTheLoadersMessage) {
