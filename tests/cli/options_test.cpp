@@ -28,6 +28,9 @@ TEST(ParseOptionsTest, AcceptsLongShortAndAttachedForms) {
       {{"--width=32767"}, 2, 0, 32767, 0, {}},
       {{"-j", "4", "a.txt", "-", "b.txt"}, 2, 0, 75, 4, {"a.txt", "-", "b.txt"}},
       {{"--jobs=1", "--", "-l", "--raw"}, 2, 0, 75, 1, {"-l", "--raw"}},
+      {{"-j2", "-j", "3", "--width=20", "-w30"}, 2, 0, 30, 3, {}},
+      {{"-fsyllable", "a.txt", "-j", "2", "b.txt"}, 2, 1, 75, 2, {"a.txt", "b.txt"}},
+      {{"-w", "40", "--", "--"}, 2, 0, 40, 0, {"--"}},
   };
   for (const AcceptedCase& test : cases) {
     Options options;
@@ -58,6 +61,21 @@ TEST(ParseOptionsTest, SetsEveryFlag) {
   EXPECT_TRUE(options.version);
 }
 
+TEST(ParseOptionsTest, CombinesShortOptionsAndTakesAValueAtTheEnd) {
+  Options options;
+  ASSERT_FALSE(ParseOptions({"-qj4", "-Vlinline"}, options));
+  EXPECT_TRUE(options.quiet);
+  EXPECT_EQ(options.jobs, 4u);
+  EXPECT_TRUE(options.version);
+  EXPECT_EQ(options.flag1, 1);
+
+  Options split;
+  ASSERT_FALSE(ParseOptions({"-qw", "40", "in.txt"}, split));
+  EXPECT_TRUE(split.quiet);
+  EXPECT_EQ(split.width, 40);
+  EXPECT_EQ(split.files, std::vector<std::string>{"in.txt"});
+}
+
 TEST(ParseOptionsTest, RejectsWhatItCannotUse) {
   struct Case {
     std::vector<std::string> args;
@@ -76,7 +94,13 @@ TEST(ParseOptionsTest, RejectsWhatItCannotUse) {
       {{"-j", "-3"}, "from 1 to 1024"},
       {{"--batch-size=0"}, "positive"},
       {{"--quiet=yes"}, "takes no value"},
-      {{"--dict="}, "needs a folder"},
+      {{"--dict="}, "option '--dict' needs a value"},
+      {{"--bogus=3"}, "unknown option '--bogus'"},
+      {{"-qx"}, "unknown option '-x'"},
+      {{"-xq"}, "unknown option '-x'"},
+      {{"-j4q"}, "job count '4q'"},
+      {{"-q", "-w"}, "option '--width' needs a value"},
+      {{"-j", "2", "-j", "0"}, "job count '0'"},
   };
   for (const Case& test : cases) {
     Options options;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/options.h"
+
 namespace tolvi::cli {
 
 // Exit codes; --help lists them.
@@ -26,29 +28,6 @@ enum ExitCode : int {
 
 // The environment variable that names the dictionary folder.
 inline constexpr const char* kDictionaryVariable = "TOLVIPINYIN_DICT";
-
-struct Options {
-  std::uint8_t flag1 = 2;  // layout: 0 annotated, 1 inline, 2 readings
-  std::uint8_t Flag0 = 0;  // syllables: 0 a word's run together, 1 apart
-  std::int16_t width = 75;  // CharNum, the annotated line width (11..32767)
-  std::optional<std::string> dictionary;  // --dict
-  unsigned jobs = 0;                      // 0: one per core
-  bool raw = false;                       // UTF-16LE in and out
-  bool replace = false;                   // U+FFFD for undecodable input
-  bool quiet = false;                     // no progress, no warnings
-  bool progress = false;                  // progress line even when not a terminal
-  std::size_t batch_units = std::size_t{1} << 18;  // code units per batch
-  std::vector<std::string> files;         // empty: standard input; "-" too
-  bool help = false;
-  bool version = false;
-};
-
-// Parses the arguments (without the program name). Returns an error message
-// for the user, or nothing when `options` is filled.
-std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options);
-
-std::string HelpText();
-std::string UsageLine();
 
 // The folder the dictionary is loaded from: --dict, else the environment
 // variable, else the first of <executable's folder>/../share/tolvipinyin and

@@ -1,0 +1,227 @@
+#include "tools/cli/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <string_view>
+#include <system_error>
+
+#include <CLI/CLI.hpp>
+
+namespace tolvi::cli {
+
+namespace {
+
+bool ParseNumber(const std::string& text, long long low, long long high, long long& value) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  const auto [end, error] = std::from_chars(first, last, value);
+  return error == std::errc() && end == last && !text.empty() && value >= low && value <= high;
+}
+
+// Applies the text of a value option to the settings; returns why the text
+// cannot be used, or an empty string.
+using ApplyValue = std::function<std::string(const std::string& value)>;
+
+void AddFlag(CLI::App& app, const char* names, bool& target) {
+  // A flag takes no value: `--quiet=yes` is an error, not a setting.
+  app.add_flag(names, target)->disable_flag_override();
+}
+
+void AddValue(CLI::App& app, const char* names, const char* value_name, ApplyValue apply) {
+  // Each occurrence is checked and applied in the order given, so the last
+  // one wins and a bad one is never passed over. The validator is where
+  // CLI11 hands over each value with a way to refuse it.
+  app.add_option(names)
+      ->type_name(value_name)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->check(CLI::Validator([apply = std::move(apply)](std::string& value) { return apply(value); },
+                             ""));
+}
+
+struct Choice {
+  const char* word;
+  std::uint8_t value;
+};
+
+// An option whose value is one of a few words, each standing for a number.
+void AddChoice(CLI::App& app, const char* names, const char* value_name, const char* what,
+               std::vector<Choice> choices, std::uint8_t& target) {
+  AddValue(app, names, value_name,
+           [what, choices = std::move(choices), &target](const std::string& value) {
+             std::string words;
+             for (std::size_t i = 0; i < choices.size(); ++i) {
+               if (value == choices[i].word) {
+                 target = choices[i].value;
+                 return std::string();
+               }
+               words += i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ";
+               words += choices[i].word;
+             }
+             return "unknown " + std::string(what) + " '" + value + "' (use " + words + ")";
+           });
+}
+
+// Every option of the command, in one place.
+void DefineOptions(CLI::App& app, Options& options) {
+  AddFlag(app, "-h,--help", options.help);
+  AddFlag(app, "-V,--version", options.version);
+  AddFlag(app, "-q,--quiet", options.quiet);
+  AddFlag(app, "--progress", options.progress);
+  AddFlag(app, "--raw", options.raw);
+  AddFlag(app, "--replace", options.replace);
+  AddChoice(app, "-l,--layout", "LAYOUT", "layout",
+            {{"annotated", 0}, {"inline", 1}, {"readings", 2}}, options.flag1);
+  AddChoice(app, "-f,--form", "FORM", "form", {{"word", 0}, {"syllable", 1}}, options.Flag0);
+  AddValue(app, "-w,--width", "N", [&options](const std::string& value) -> std::string {
+    long long number = 0;
+    if (!ParseNumber(value, 11, 32767, number)) {
+      return "line width '" + value + "' is not a number from 11 to 32767";
+    }
+    options.width = static_cast<std::int16_t>(number);
+    return {};
+  });
+  AddValue(app, "-d,--dict", "DIR", [&options](const std::string& value) -> std::string {
+    if (value.empty()) return "option '--dict' needs a folder";
+    options.dictionary = value;
+    return {};
+  });
+  AddValue(app, "-j,--jobs", "N", [&options](const std::string& value) -> std::string {
+    long long number = 0;
+    if (!ParseNumber(value, 1, 1024, number)) {
+      return "job count '" + value + "' is not a number from 1 to 1024";
+    }
+    options.jobs = static_cast<unsigned>(number);
+    return {};
+  });
+  AddValue(app, "--batch-size", "N", [&options](const std::string& value) -> std::string {
+    long long number = 0;
+    if (!ParseNumber(value, 1, 1LL << 40, number)) {
+      return "batch size '" + value + "' is not a positive number";
+    }
+    options.batch_units = static_cast<std::size_t>(number);
+    return {};
+  });
+  app.add_option("FILE", options.files);
+}
+
+// The name the user knows an option by: its long form, else its short one.
+std::string DisplayName(const CLI::Option& option) {
+  if (!option.get_lnames().empty()) return "--" + option.get_lnames().front();
+  return "-" + option.get_snames().front();
+}
+
+// Whether `word` (with or without its dashes) is one of the option's names.
+bool HasName(const CLI::Option& option, std::string_view word) {
+  while (!word.empty() && word.front() == '-') word.remove_prefix(1);
+  if (word.empty()) return false;
+  const auto& longs = option.get_lnames();
+  const auto& shorts = option.get_snames();
+  return std::find(longs.begin(), longs.end(), word) != longs.end() ||
+         std::find(shorts.begin(), shorts.end(), word) != shorts.end();
+}
+
+// CLI11 words the two faults it finds in the arguments themselves (a value
+// missing at the end, a value given to a flag) with the option's name in
+// front and offers no other way to tell which option it was; this finds
+// that name and says the fault in the words of the rest of the command.
+std::string MismatchMessage(const CLI::App& app, const CLI::ArgumentMismatch& error) {
+  const std::string_view text = error.what();
+  const std::string_view word = text.substr(0, text.find_first_of(": "));
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_lnames().empty() && option->get_snames().empty()) continue;
+    if (!HasName(*option, word)) continue;
+    const std::string name = DisplayName(*option);
+    return option->get_expected_max() == 0 ? "option '" + name + "' takes no value"
+                                           : "option '" + name + "' needs a value";
+  }
+  return std::string(text);
+}
+
+// An argument CLI11 did not know, named the way the user wrote the option:
+// a long option without its attached value, a short one without the
+// options combined after it.
+std::string UnknownOption(const std::string& arg) {
+  if (arg.rfind("--", 0) == 0) return arg.substr(0, arg.find('='));
+  return arg.substr(0, 2);
+}
+
+}  // namespace
+
+std::string UsageLine() { return "Usage: tolvipinyin [options] [FILE...]\n"; }
+
+std::string HelpText() {
+  return UsageLine() +
+         "Converts Chinese text (UTF-8) from the FILEs, or from standard input when there\n"
+         "is none or a FILE is '-', into Hanyu Pinyin on standard output.\n"
+         "\n"
+         "Options:\n"
+         "  -l, --layout LAYOUT  readings (default): the Pinyin alone, sentences capitalised\n"
+         "                       inline: the text with each word's Pinyin after it\n"
+         "                       annotated: a line of Pinyin above each line of text\n"
+         "  -f, --form FORM      word (default): a word's syllables written together\n"
+         "                       syllable: every syllable by itself\n"
+         "  -w, --width N        line width of the annotated layout, 11 to 32767 (default 75)\n"
+         "  -d, --dict DIR       dictionary folder (Char.lib, BiChar.lib, TriChar.lib,\n"
+         "                       QuadrChar.lib); default: $TOLVIPINYIN_DICT, else the shipped\n"
+         "                       dictionary in <program folder>/../share/tolvipinyin, else\n"
+         "                       the program's own folder\n"
+         "  -j, --jobs N         convert with N workers (default: one per core); the output\n"
+         "                       is the same for every N\n"
+         "      --raw            read and write UTF-16LE unchanged, line breaks included\n"
+         "                       (the engine's own input and output; its line break is CR LF)\n"
+         "      --replace        write U+FFFD for undecodable input instead of failing\n"
+         "  -q, --quiet          no progress line and no warnings\n"
+         "      --progress       show the progress line even when standard error is not a\n"
+         "                       terminal or the output goes to the terminal\n"
+         "      --batch-size N   code units converted per batch (default 262144); the output\n"
+         "                       does not depend on it\n"
+         "  -h, --help           show this help\n"
+         "  -V, --version        show the version\n"
+         "\n"
+         "Line breaks: output keeps the input's convention. The first line break decides:\n"
+         "CR LF input gives CR LF output (a lone LF is then an ordinary character), LF input\n"
+         "gives LF output (a CR is then an ordinary character); input without any line\n"
+         "break is treated as LF input.\n"
+         "\n"
+         "A progress line (bytes done, rate, time left) appears on standard error when it\n"
+         "is a terminal, the output is not, and the input size is known.\n"
+         "\n"
+         "Examples:\n"
+         "  echo '我爱中国。' | tolvipinyin                  readings of one sentence\n"
+         "  tolvipinyin -l inline -f syllable text.txt     each character, then its Pinyin\n"
+         "  tolvipinyin -l annotated -w 40 text.txt > out  Pinyin above the text, 40 columns\n"
+         "  tolvipinyin --raw < in.utf16 > out.utf16       exact engine input and output\n"
+         "\n"
+         "Exit codes:\n"
+         "  0  success\n"
+         "  1  an input could not be read or the output could not be written\n"
+         "  2  unknown option or bad option value\n"
+         "  3  the dictionary is missing or malformed\n"
+         "  4  an input is not valid UTF-8 (with --raw: not whole UTF-16 units)\n"
+         "On any failure the output written so far stays, and a message on standard error\n"
+         "says that it is incomplete.\n";
+}
+
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options) {
+  CLI::App app("", "tolvipinyin");
+  app.set_help_flag();  // help is an option like the others; HelpText writes it
+  app.allow_extras();   // unknown options are reported below, by name
+  DefineOptions(app, options);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them backwards
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    return MismatchMessage(app, error);
+  } catch (const CLI::ParseError& error) {
+    return std::string(error.what());
+  }
+  // The first `--` ends the options; CLI11 keeps it among the extras.
+  for (const std::string& extra : app.remaining()) {
+    if (extra != "--") return "unknown option '" + UnknownOption(extra) + "'";
+  }
+  return std::nullopt;
+}
+
+}  // namespace tolvi::cli

@@ -1,0 +1,45 @@
+// The tolvipinyin command's options: the settings they fill, the parser and
+// the help text. Every option is defined once, in DefineOptions
+// (options.cpp); adding one means a member here, one line there and its
+// lines in HelpText.
+
+#ifndef TOLVI_TOOLS_CLI_OPTIONS_H_
+#define TOLVI_TOOLS_CLI_OPTIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvi::cli {
+
+struct Options {
+  std::uint8_t flag1 = 2;  // layout: 0 annotated, 1 inline, 2 readings
+  std::uint8_t Flag0 = 0;  // syllables: 0 a word's run together, 1 apart
+  std::int16_t width = 75;  // CharNum, the annotated line width (11..32767)
+  std::optional<std::string> dictionary;  // --dict
+  unsigned jobs = 0;                      // 0: one per core
+  bool raw = false;                       // UTF-16LE in and out
+  bool replace = false;                   // U+FFFD for undecodable input
+  bool quiet = false;                     // no progress, no warnings
+  bool progress = false;                  // progress line even when not a terminal
+  std::size_t batch_units = std::size_t{1} << 18;  // code units per batch
+  std::vector<std::string> files;         // empty: standard input; "-" too
+  bool help = false;
+  bool version = false;
+};
+
+// Parses the arguments (without the program name) the usual way: short
+// options combine (`-qj4`), a value may be attached (`-w40`, `--width=40`)
+// or follow as the next argument, `--` ends the options, `-` is standard
+// input, and an option given twice takes its last value. Returns a message
+// for the user that names the option, or nothing when `options` is filled.
+std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Options& options);
+
+std::string HelpText();
+std::string UsageLine();
+
+}  // namespace tolvi::cli
+
+#endif  // TOLVI_TOOLS_CLI_OPTIONS_H_
