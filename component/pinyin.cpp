@@ -19,6 +19,16 @@ Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_unique<Ch
   prepared_ = true;
 }
 
+Pinyin::Pinyin(const DictionaryFiles& files) : table_(std::make_unique<CharTable>()) {
+  LoadDictionaries(files.folder, files.bytes, *table_);
+  CurFlag1 = 0;
+  CurFlag0 = 0;
+  char_num_ = 75;
+  PrepareStyle(*table_, 0, 0);
+  ++preparations_;
+  prepared_ = true;
+}
+
 Pinyin::~Pinyin() = default;
 Pinyin::Pinyin(Pinyin&&) noexcept = default;
 Pinyin& Pinyin::operator=(Pinyin&&) noexcept = default;

@@ -36,6 +36,7 @@
 #ifndef TOLVI_PINYIN_H_
 #define TOLVI_PINYIN_H_
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,17 @@ namespace tolvi {
 
 class CharTable;
 
+// The four dictionary files held in memory, byte for byte as a dictionary
+// folder holds them, for an instance whose dictionary is not a plain folder:
+// a folder with user word lists layered over it, for example, which the
+// tools' library (tools/words/user_words.h in the source tree) makes.
+struct DictionaryFiles {
+  // Char.lib, BiChar.lib, TriChar.lib, QuadrChar.lib, in that order.
+  std::array<std::string, 4> bytes;
+  // Errors name the files as if they lay in this folder.
+  std::filesystem::path folder;
+};
+
 class Pinyin {
  public:
   // Loads Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib from `folder`
@@ -55,6 +67,9 @@ class Pinyin {
   // CharNum() = 75. The files are read once and never written.
   // Throws DictionaryError (or std::bad_alloc); no instance exists then.
   explicit Pinyin(const std::filesystem::path& folder);
+  // The same from files already in memory, which are read as the loader
+  // reads a folder and may be released once the instance exists.
+  explicit Pinyin(const DictionaryFiles& files);
   ~Pinyin();
 
   // An instance holds several megabytes of table; copying would hide that

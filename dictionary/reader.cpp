@@ -90,7 +90,7 @@ DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
   return result;
 }
 
-DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
+std::string ReadDictionaryBytes(const std::filesystem::path& file) {
   CheckFileKind(file);
   std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) {
@@ -116,7 +116,11 @@ DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
   if (!in.read(bytes.data(), static_cast<std::streamsize>(length)))
     throw DictionaryError(DictionaryFault::kCannotRead, file, 0, "cannot read the file");
   in.close();
-  return SplitDictionaryBytes(bytes);
+  return bytes;
+}
+
+DictionaryLines ReadDictionaryFile(const std::filesystem::path& file) {
+  return SplitDictionaryBytes(ReadDictionaryBytes(file));
 }
 
 void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& file,
@@ -214,34 +218,61 @@ void FinishLoading(CharTable& table) {
   table.BuildIndexes();
 }
 
-void LoadDictionaries(const std::filesystem::path& folder, CharTable& table) {
+namespace {
+
+// Loads the four files of `folder`, whose lines `lines_of(file, index)`
+// gives (index 0 to 3 in the order below), and finishes the table.
+template <class LinesOf>
+void LoadFiles(const std::filesystem::path& folder, LinesOf lines_of, CharTable& table) {
   // Every reading gets at least four units of the arena, every syllable its
   // own length and two; twice a word file's size bounds its syllables.
   {
     const std::filesystem::path file = folder / "Char.lib";
-    const DictionaryLines lines = ReadDictionaryFile(file);
+    const DictionaryLines lines = lines_of(file, 0);
     table.ReserveArena(4 * CharTable::kSize + lines.text.size() + 2 * lines.lines.size());
     LoadCharLines(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "BiChar.lib";
-    const DictionaryLines lines = ReadDictionaryFile(file);
+    const DictionaryLines lines = lines_of(file, 1);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<2>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "TriChar.lib";
-    const DictionaryLines lines = ReadDictionaryFile(file);
+    const DictionaryLines lines = lines_of(file, 2);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<3>(lines, file, table);
   }
   {
     const std::filesystem::path file = folder / "QuadrChar.lib";
-    const DictionaryLines lines = ReadDictionaryFile(file);
+    const DictionaryLines lines = lines_of(file, 3);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<4>(lines, file, table);
   }
   FinishLoading(table);
+}
+
+}  // namespace
+
+void LoadDictionaries(const std::filesystem::path& folder, CharTable& table) {
+  LoadFiles(
+      folder, [](const std::filesystem::path& file, int) { return ReadDictionaryFile(file); },
+      table);
+}
+
+void LoadDictionaries(const std::filesystem::path& folder, const std::array<std::string, 4>& files,
+                      CharTable& table) {
+  LoadFiles(
+      folder,
+      [&files](const std::filesystem::path& file, int index) {
+        const std::string& bytes = files[static_cast<std::size_t>(index)];
+        if (bytes.empty()) {
+          throw DictionaryError(DictionaryFault::kEmpty, file, 0, "the file is empty");
+        }
+        return SplitDictionaryBytes(bytes);
+      },
+      table);
 }
 
 }  // namespace tolvi

@@ -7,6 +7,7 @@
 #ifndef TOLVI_DICTIONARY_READER_H_
 #define TOLVI_DICTIONARY_READER_H_
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,11 +33,17 @@ DictionaryLines SplitDictionaryBytes(std::string_view bytes);
 // the file is opened, so a named pipe never blocks), kCannotOpen,
 // kCannotRead or kEmpty.
 DictionaryLines ReadDictionaryFile(const std::filesystem::path& file);
+// The file's bytes, checked and read as ReadDictionaryFile does, unsplit.
+std::string ReadDictionaryBytes(const std::filesystem::path& file);
 
 // Fills `table` from Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib in
 // `folder`, in that order. REQUIRES: `table` is freshly constructed.
 // Throws DictionaryError naming the file, line and fault.
 void LoadDictionaries(const std::filesystem::path& folder, CharTable& table);
+// The same from the four files' bytes in memory, in that order, as the
+// reader gives them; errors name the files as if they lay in `folder`.
+void LoadDictionaries(const std::filesystem::path& folder, const std::array<std::string, 4>& files,
+                      CharTable& table);
 
 // The steps of LoadDictionaries for one file's lines, for tools that check
 // a dictionary line by line. `file` only names the file in errors.
