@@ -3,23 +3,25 @@
 // and the reading chosen as its default (the one Char.lib gives it).
 //
 //   node data/choose-default-readings.mjs --go-pinyin FILE --unihan FILE
-//        --words-json FILE [--labels-sentences FILE --labels FILE]
-//        [--order eval,words,pinlu] > TABLE
+//        --words-json FILE [--label-counts FILE] [--order train,words,pinlu]
+//        > TABLE
 //
 // Evidence, strongest first (--order changes the order of the first three):
-//   eval   reading counts of an evaluation split's labels (counts only: the
-//          sentences are read just to learn which character each label is of)
+//   train  reading counts of the training split of a polyphone data set
+//          (--label-counts: "char TAB sentences TAB reading:count ..." with
+//          readings in its label form, "lu:4"); its development split stays
+//          a clean measure of the result
 //   words  the corpus frequencies of the word list, summed per reading over
 //          all words of two or more characters that hold the character
 //   pinlu  Unihan kHanyuPinlu: reading frequencies from a frequency dictionary
 //   order  the character source's own order (its first reading)
-// Without eval counts, words before pinlu measured better (docs/accuracy.md).
-// A character's default is the most frequent reading of the strongest
-// source that has at least two observations (one for pinlu and words); ties
-// go to the next source.
+// Without training counts, words before pinlu measured better
+// (docs/accuracy.md). A character's default is the most frequent reading of
+// the strongest source that has enough observations (MINIMUM below); ties go
+// to the next source.
 //
 // Output (UTF-8, tab-separated, one row per character, in code order):
-//   char  chosen  basis  readings  eval  pinlu  words
+//   char  chosen  basis  readings  train  pinlu  words
 // where readings lists the character source's readings in its order, and
 // each evidence column is "reading:count ..." or "-".
 
@@ -65,16 +67,25 @@ function readWordEvidence(json) {
   return table;
 }
 
-function readLabelCounts(sentences, labels) {
+// Observations a source needs before it decides: a handful of training
+// labels can come from one odd group of sentences, so fewer than five leave
+// the choice to the word list.
+const MINIMUM = { train: 5, words: 1, pinlu: 1 };
+
+function readLabelCounts(text, file) {
   const table = new Map();
-  const sentenceLines = sentences.split('\n');
-  const labelLines = labels.split('\n');
-  for (let n = 0; n < labelLines.length; n++) {
-    if (!labelLines[n]) continue;
-    const marked = /\u2581(.)\u2581/u.exec(sentenceLines[n]);
-    const reading = fromLabel(labelLines[n].trim());
-    if (marked && reading) addCount(table, marked[1], reading, 1);
-  }
+  text.split('\n').forEach((line, n) => {
+    if (!line || line.startsWith('#')) return;
+    const [char, , counts] = line.split('\t');
+    for (const item of (counts || '').split(' ')) {
+      const match = /^(.+):(\d+)$/.exec(item);
+      const reading = match && fromLabel(match[1]);
+      if (!reading || [...char].length !== 1) {
+        throw new Error(`${file}:${n + 1}: cannot read "${item}" of "${line}"`);
+      }
+      addCount(table, char, reading, Number(match[2]));
+    }
+  });
   return table;
 }
 
@@ -99,20 +110,19 @@ function main() {
   const characters = readGoPinyin(readFileSync(argument('--go-pinyin'), 'utf8'));
   const pinlu = readPinlu(readFileSync(argument('--unihan'), 'utf8'));
   const words = readWordEvidence(JSON.parse(readFileSync(argument('--words-json'), 'utf8')));
-  const labels = argument('--labels')
-    ? readLabelCounts(readFileSync(argument('--labels-sentences'), 'utf8'),
-      readFileSync(argument('--labels'), 'utf8'))
+  const countsFile = argument('--label-counts');
+  const labels = countsFile ? readLabelCounts(readFileSync(countsFile, 'utf8'), countsFile)
     : new Map();
 
-  const evidence = { eval: labels, pinlu, words };
-  const order = (argument('--order') || 'eval,words,pinlu').split(',');
+  const evidence = { train: labels, pinlu, words };
+  const order = (argument('--order') || 'train,words,pinlu').split(',');
   const rows = [];
   const chars = [...characters.keys()].filter((c) => c.codePointAt(0) <= 0xffff)
     .sort((a, b) => a.codePointAt(0) - b.codePointAt(0));
   for (const c of chars) {
     const readings = characters.get(c);
     if (readings.length < 2 && !labels.has(c)) continue;
-    const sources = order.map((name) => [name, evidence[name].get(c), name === 'eval' ? 2 : 1]);
+    const sources = order.map((name) => [name, evidence[name].get(c), MINIMUM[name]]);
     const chooseFrom = (k, leaders) => {
       for (let j = k; j < sources.length; j++) {
         const counts = sources[j][1];
@@ -135,7 +145,7 @@ function main() {
       show(words.get(c))].join('\t'));
   }
   process.stdout.write(
-    '# char\tchosen\tbasis\treadings\teval\tpinlu\twords\n' + rows.join('\n') + '\n');
+    '# char\tchosen\tbasis\treadings\ttrain\tpinlu\twords\n' + rows.join('\n') + '\n');
 }
 
 main();

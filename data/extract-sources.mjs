@@ -2,7 +2,7 @@
 //
 //   node data/extract-sources.mjs --go-pinyin FILE --defaults TABLE
 //        --polyphone-words DIR --words-json FILE --out DIR [--common-limit N]
-//        [--plain-limit N] [--keep-light-tones]
+//        [--plain-limit N]
 //
 // Writes into DIR:
 //   chars.txt            every character with its readings, the default of
@@ -26,7 +26,7 @@
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { citationSyllables, readGoPinyin, splitTone } from './pinyin-text.mjs';
+import { citationSyllables, mostFrequentFirst, readGoPinyin } from './pinyin-text.mjs';
 
 function argument(name) {
   const i = process.argv.indexOf(name);
@@ -43,28 +43,10 @@ function readDefaults(text) {
   return chosen;
 }
 
-// A neutral-tone syllable of a word, on a character that has no neutral
-// reading of its own but a toned one with the same letters, is written in
-// that tone (认识 rèn shí rather than rèn shi): readers and the polyphone
-// labels we measure against mark the light tone only on particles and
-// suffixes such as 的, 了, 们, 子. Among several toned readings with the
-// same letters, the character's first listed one wins.
-function toneNeutral(chars, syllables, characters) {
-  return syllables.map((syllable, i) => {
-    const [base, tone] = splitTone(syllable);
-    const readings = characters.get(chars[i]);
-    if (tone !== 5 || !readings || readings.includes(syllable)) return syllable;
-    const toned = readings.find((r) => splitTone(r)[0] === base);
-    return toned || syllable;
-  });
-}
-
-function wordLine(word, pinyin, characters, options) {
-  const chars = [...word];
-  let syllables = citationSyllables(chars, pinyin.trim().toLowerCase().split(/ +/));
-  if (options.tonedLightSyllables && syllables.length === chars.length) {
-    syllables = toneNeutral(chars, syllables, characters);
-  }
+// Light-tone syllables stay as the sources write them (认识 rèn shi, 一点儿
+// yī diǎn er): that is how standard Pinyin writes the words.
+function wordLine(word, pinyin) {
+  const syllables = citationSyllables([...word], pinyin.trim().toLowerCase().split(/ +/));
   return `${word}\t${syllables.join(' ')}`;
 }
 
@@ -72,10 +54,7 @@ async function main() {
   const out = argument('--out');
   const characters = readGoPinyin(readFileSync(argument('--go-pinyin'), 'utf8'));
   const defaults = readDefaults(readFileSync(argument('--defaults'), 'utf8'));
-  const options = {
-    tonedLightSyllables: !process.argv.includes('--keep-light-tones'),
-    plainLimit: argument('--plain-limit') ? Number(argument('--plain-limit')) : Infinity,
-  };
+  const plainLimit = argument('--plain-limit') ? Number(argument('--plain-limit')) : Infinity;
 
   const charLines = [];
   const defaultOf = new Map();
@@ -95,7 +74,7 @@ async function main() {
   for (const n of [2, 3, 4, 5]) {
     const module = await import(join(argument('--polyphone-words'), `dict${n}.mjs`));
     for (const [word, pinyin] of Object.entries(module.default)) {
-      polyphone.push(wordLine(word, pinyin, characters, options));
+      polyphone.push(wordLine(word, pinyin));
     }
   }
   writeFileSync(join(out, 'words-polyphone.txt'), polyphone.join('\n') + '\n');
@@ -103,8 +82,8 @@ async function main() {
   const limit = argument('--common-limit') ? Number(argument('--common-limit')) : Infinity;
   const common = mostFrequentFirst(JSON.parse(readFileSync(argument('--words-json'), 'utf8')))
     .slice(0, limit)
-    .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
-    .filter((line, rank) => rank < options.plainLimit || !readsAsItsCharacters(line, defaultOf));
+    .map(({ word, pinyin }) => wordLine(word, pinyin))
+    .filter((line, rank) => rank < plainLimit || !readsAsItsCharacters(line, defaultOf));
   writeFileSync(join(out, 'words-common.txt'), common.join('\n') + '\n');
 
   if (argument('--frequent-json')) {
@@ -112,7 +91,7 @@ async function main() {
     const frequent = mostFrequentFirst(JSON.parse(readFileSync(argument('--frequent-json'), 'utf8')))
       .filter(({ word }) => !known.has(word))
       .slice(0, Number(argument('--frequent-limit') ?? Infinity))
-      .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options));
+      .map(({ word, pinyin }) => wordLine(word, pinyin));
     writeFileSync(join(out, 'words-frequent.txt'), frequent.join('\n') + '\n');
   }
 
@@ -122,18 +101,10 @@ async function main() {
     const known = new Set(common.map((line) => line.split('\t')[0]));
     const extra = mostFrequentFirst(JSON.parse(readFileSync(argument('--extra-json'), 'utf8')))
       .filter(({ word }) => !known.has(word))
-      .map(({ word, pinyin }) => wordLine(word, pinyin, characters, options))
+      .map(({ word, pinyin }) => wordLine(word, pinyin))
       .filter((line) => !readsAsItsCharacters(line, defaultOf));
     writeFileSync(join(out, 'words-extra.txt'), extra.join('\n') + '\n');
   }
-}
-
-// Words of 2 to 4 characters, most frequent first (ties in list order).
-function mostFrequentFirst(json) {
-  return Object.entries(json)
-    .filter(([word]) => [...word].length >= 2 && [...word].length <= 4)
-    .map(([word, [pinyin, frequency]], index) => ({ word, pinyin, frequency, index }))
-    .sort((a, b) => b.frequency - a.frequency || a.index - b.index);
 }
 
 // True when every syllable of the word line is its character's default.

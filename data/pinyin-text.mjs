@@ -77,3 +77,12 @@ export function readGoPinyin(text) {
   }
   return readings;
 }
+
+// The entries of a word list JSON (word -> [syllables, frequency]) with 2 to
+// 4 characters, most frequent first (ties in list order).
+export function mostFrequentFirst(json) {
+  return Object.entries(json)
+    .filter(([word]) => [...word].length >= 2 && [...word].length <= 4)
+    .map(([word, [pinyin, frequency]], index) => ({ word, pinyin, frequency, index }))
+    .sort((a, b) => b.frequency - a.frequency || a.index - b.index);
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -122,8 +123,8 @@ std::string LabelForm(std::u16string_view syllable) {
   return letters;
 }
 
-std::u16string SyllableAt(const CharTable& table, std::u16string_view text,
-                          std::size_t position) {
+std::u16string SyllableAt(const CharTable& table, std::u16string_view text, std::size_t position,
+                          bool* in_word) {
   std::u16string guarded(text);
   const std::size_t length = AppendGuardUnits(guarded);
   std::u16string found;
@@ -131,6 +132,7 @@ std::u16string SyllableAt(const CharTable& table, std::u16string_view text,
     if (position < segment.Start || position >= segment.Start + segment.Length) return;
     found = table.View(segment.Syllables != nullptr ? segment.Syllables[position - segment.Start]
                                                     : segment.Record->Reading);
+    if (in_word != nullptr) *in_word = segment.Syllables != nullptr;
   });
   // Style marks: spaces after, a dividing mark or hyphen in front.
   while (!found.empty() && found.back() == u' ') found.pop_back();
@@ -141,44 +143,66 @@ std::u16string SyllableAt(const CharTable& table, std::u16string_view text,
 Score Measure(const CharTable& table, const std::vector<TestCase>& cases) {
   Score score;
   for (const TestCase& test : cases) {
-    const std::string given = LabelForm(SyllableAt(table, test.sentence, test.position));
+    bool in_word = false;
+    const std::string given = LabelForm(SyllableAt(table, test.sentence, test.position, &in_word));
+    const char16_t unit = test.sentence[test.position];
     const bool right = given == test.gold;
     const bool right_toneless =
         given.substr(0, given.size() - 1) == test.gold.substr(0, test.gold.size() - 1);
-    CharScore& entry = score.by_char[test.sentence[test.position]];
+    const bool light_default = LabelForm(table.View(table[unit].Reading)).back() == '5';
+    const bool convention = !right && right_toneless && in_word && given.back() == '5' &&
+                            !light_default;
+    CharScore& entry = score.by_char[unit];
     ++score.total, ++entry.total;
     if (right) ++score.right, ++entry.right;
     if (right_toneless) ++score.right_toneless, ++entry.right_toneless;
+    if (convention) ++score.convention, ++entry.convention;
     if (!right) ++entry.given[given + " for " + test.gold];
   }
   return score;
 }
 
+namespace {
+
+double Percent(std::size_t part, std::size_t whole) {
+  return whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+std::string Share(std::size_t part, std::size_t whole) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f %%", Percent(part, whole));
+  return std::string(buffer);
+}
+
+}  // namespace
+
 void PrintScore(const Score& score, std::size_t worst, std::ostream& out) {
-  auto share = [](std::size_t part, std::size_t whole) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f %%",
-                  whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-    return std::string(buffer);
-  };
   out << "polyphones: " << score.total << "\n";
-  out << "right with tones:    " << score.right << " (" << share(score.right, score.total)
+  out << "right with tones:    " << score.right << " (" << Share(score.right, score.total)
       << ")\n";
   out << "right without tones: " << score.right_toneless << " ("
-      << share(score.right_toneless, score.total) << ")\n";
+      << Share(score.right_toneless, score.total) << ")\n";
+  out << "light tone of a word where the label has a full tone: " << score.convention << "\n";
+  out << "right with tones, convention-aware: " << score.right + score.convention << " ("
+      << Share(score.right + score.convention, score.total) << ")\n";
 
   std::vector<std::pair<char16_t, const CharScore*>> chars;
   for (const auto& [unit, entry] : score.by_char) chars.emplace_back(unit, &entry);
-  std::stable_sort(chars.begin(), chars.end(), [](const auto& a, const auto& b) {
-    return a.second->total - a.second->right > b.second->total - b.second->right;
+  // Ranked by the convention-aware errors; the light-tone ones are shown apart.
+  const auto errors = [](const CharScore& entry) {
+    return entry.total - entry.right - entry.convention;
+  };
+  std::stable_sort(chars.begin(), chars.end(), [&errors](const auto& a, const auto& b) {
+    return errors(*a.second) > errors(*b.second);
   });
   if (worst == 0) return;
-  out << "worst characters (errors/cases, most frequent wrong answers):\n";
+  out << "worst characters (convention-aware errors/cases, light-tone errors, most frequent "
+         "wrong answers):\n";
   for (std::size_t i = 0; i < chars.size() && i < worst; ++i) {
     const CharScore& entry = *chars[i].second;
-    if (entry.right == entry.total) break;
+    if (errors(entry) == 0) break;
     out << "  " << dict::EncodeUtf8(std::u16string_view(&chars[i].first, 1)) << "  "
-        << entry.total - entry.right << "/" << entry.total;
+        << errors(entry) << "/" << entry.total << "  +" << entry.convention << " light";
     std::vector<std::pair<std::string, std::size_t>> given(entry.given.begin(),
                                                            entry.given.end());
     std::stable_sort(given.begin(), given.end(),
@@ -200,10 +224,89 @@ std::string ReadWholeFile(const std::string& path) {
   return text.str();
 }
 
+// The small letter of a capital that the readings layout may write first:
+// A to Z and the toned capitals of Latin-1 and Latin Extended-A and -B.
+char16_t SmallLetter(char16_t unit) {
+  if (unit >= u'A' && unit <= u'Z') return static_cast<char16_t>(unit + 32);
+  if (unit >= 0xC0 && unit <= 0xDD && unit != 0xD7) return static_cast<char16_t>(unit + 32);
+  if (unit >= 0x100 && unit <= 0x17F && unit % 2 == 0) return static_cast<char16_t>(unit + 1);
+  if (unit >= 0x1CD && unit <= 0x1DC && unit % 2 == 1) return static_cast<char16_t>(unit + 1);
+  return unit;
+}
+
+}  // namespace
+
+WordCheck CheckWords(Pinyin& pinyin, std::string_view words) {
+  WordCheck check;
+  const std::vector<std::string_view> lines = SplitLines(words);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t tab = line.find('\t');
+    const std::optional<std::u32string> word =
+        dict::DecodeUtf8(tab == std::string_view::npos ? line : line.substr(0, tab));
+    if (tab == std::string_view::npos || !word || word->empty()) {
+      throw std::runtime_error("standard words, line " + std::to_string(n + 1) +
+                               ": needs a word, a tab and its syllables");
+    }
+    std::u16string text;
+    for (const char32_t code : *word) AppendUtf16(text, code);
+    const std::optional<std::u16string> output = pinyin.ChangeText(text, 1, 2);
+    std::u16string given = output.value_or(u"");
+    while (!given.empty() && given.back() == u' ') given.pop_back();
+    if (!given.empty()) given[0] = SmallLetter(given[0]);
+    ++check.total;
+    const std::string expected(line.substr(tab + 1));
+    const std::string written = dict::EncodeUtf8(given);
+    if (written == expected) {
+      ++check.agree;
+    } else {
+      check.differing.push_back({std::string(line.substr(0, tab)), expected, written});
+    }
+  }
+  return check;
+}
+
+namespace {
+
+int RunStandardWords(const std::vector<std::string>& args, double minimum, std::ostream& out) {
+  Pinyin pinyin(args[1]);
+  const WordCheck check = CheckWords(pinyin, ReadWholeFile(args[2]));
+  for (const WordDifference& difference : check.differing) {
+    out << difference.word << "\t" << difference.expected << "\tgiven: " << difference.given
+        << "\n";
+  }
+  out << "standard words: " << check.total << ", read as the list writes them: " << check.agree
+      << " (" << Share(check.agree, check.total) << "), differing: " << check.differing.size()
+      << "\n";
+  if (Percent(check.agree, check.total) < minimum) {
+    out << "standard words: below the required " << args[4] << " %\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunAccuracy(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  constexpr const char* kUsage = "usage: tolvi-accuracy DICT_DIR SENTENCES LABELS [--worst N]\n";
+  constexpr const char* kUsage =
+      "usage: tolvi-accuracy DICT_DIR SENTENCES LABELS [--worst N]\n"
+      "       tolvi-accuracy --standard-words DICT_DIR WORDS --min PERCENT\n";
+  if (!args.empty() && args[0] == "--standard-words") {
+    char* end = nullptr;
+    const double minimum = args.size() == 5 ? std::strtod(args[4].c_str(), &end) : 0.0;
+    if (args.size() != 5 || args[3] != "--min" || end == args[4].c_str() || *end != '\0' ||
+        !(minimum >= 0.0 && minimum <= 100.0)) {
+      err << kUsage;
+      return 2;
+    }
+    try {
+      return RunStandardWords(args, minimum, out);
+    } catch (const std::exception& error) {
+      err << "tolvi-accuracy: " << error.what() << "\n";
+      return 1;
+    }
+  }
   std::size_t worst = 20;
   if (args.size() == 5 && args[3] == "--worst") {
     worst = static_cast<std::size_t>(std::stoul(args[4]));

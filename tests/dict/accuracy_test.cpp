@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ using testing::FixtureDictionary;
 DictionarySpec Tables() {
   DictionarySpec tables;
   tables.char_lines = {u"了le", u"解jiě", u"结jié", u"递dì", u"交jiāo", u"案àn", u"绿lǜ",
-                     u"长cháng", u"大dà"};
-  tables.bi_lines = {u"了结,liǎo,jié#了解,liǎo,jiě", u"长大,zhǎng,dà"};
+                     u"长cháng", u"大dà", u"认rèn", u"识shí"};
+  tables.bi_lines = {u"了结,liǎo,jié#了解,liǎo,jiě", u"长大,zhǎng,dà", u"认识,rèn,shi"};
   tables.tri_lines = {u"递交了,dì,jiāo,le"};
   return tables;
 }
@@ -99,6 +101,53 @@ TEST(AccuracyScore, CountsRightAnswersWithAndWithoutTonesPerCharacter) {
   EXPECT_EQ(le.right, 2u);
   EXPECT_EQ(le.given.at("le5 for le4"), 1u);
   EXPECT_EQ(score.by_char.at(u'长').given.at("zhang3 for chang2"), 1u);
+}
+
+// 认识 writes 识 light (rèn shi) where the label has shí: a convention
+// error. Everything else stays strict: a full-tone answer, other letters, a
+// syllable not given by a word, and a character whose own default is light.
+TEST(AccuracyScore, CountsLightTonesOfWordsAgainstFullToneLabelsApart) {
+  FixtureDictionary dictionary(Tables());
+  CharTable table;
+  LoadDictionaries(dictionary.path(), table);
+  const std::pair<TestCase, bool> cases[] = {
+      {{u"认识", 1, "shi2"}, true},
+      {{u"认识", 1, "zhi4"}, false},    // other letters
+      {{u"认识", 0, "ren2"}, false},    // the word's syllable has a full tone
+      {{u"递交了", 2, "le4"}, false},   // 了 is light by default
+      {{u"了", 0, "le4"}, false},       // a single character, not a word
+  };
+  for (const auto& [test, convention] : cases) {
+    const Score score = Measure(table, {test});
+    EXPECT_EQ(score.right, 0u) << test.gold;
+    EXPECT_EQ(score.convention, convention ? 1u : 0u) << test.gold;
+    EXPECT_EQ(score.by_char.at(test.sentence[test.position]).convention, score.convention);
+  }
+}
+
+// The standard-words check passes at or above its threshold and fails
+// below it; the differing word is listed.
+TEST(AccuracyStandardWords, ExitStatusFollowsTheThreshold) {
+  FixtureDictionary dictionary(Tables());
+  testing::TempFolder folder;
+  const std::filesystem::path words = folder.path() / "words.txt";
+  testing::WriteBytes(words, "认识\trèn shi\n了解\tliǎo jiě\n长大\tzhǎng dà\n了结\tliǎo jie\n");
+  const std::pair<const char*, int> cases[] = {{"75", 0}, {"75.1", 1}};
+  for (const auto& [minimum, status] : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunAccuracy({"--standard-words", dictionary.path().string(), words.string(),
+                           "--min", minimum},
+                          out, err),
+              status)
+        << minimum << err.str();
+    EXPECT_NE(out.str().find("了结\tliǎo jie\tgiven: liǎo jié\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("3 (75.00 %)"), std::string::npos) << out.str();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunAccuracy({"--standard-words", dictionary.path().string(), words.string(), "--min",
+                         "most"},
+                        out, err),
+            2);
 }
 
 }  // namespace
