@@ -1,10 +1,13 @@
 # Shared part of the MinGW-w64 toolchain files: the including file sets
-# TOLVI_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR. Debian's win32 thread model
-# compilers are preferred, so that nothing needs a threads DLL.
+# TOLVI_MINGW_TRIPLE and CMAKE_SYSTEM_PROCESSOR. Debian's posix thread model
+# compilers are preferred: the command needs std::thread and std::mutex,
+# which the win32 thread model of GCC 12 lacks. Every binary links the
+# threads library statically (see component/windows/CMakeLists.txt), so
+# none needs a threads DLL.
 set(CMAKE_SYSTEM_NAME Windows)
 
-find_program(CMAKE_C_COMPILER NAMES ${TOLVI_MINGW_TRIPLE}-gcc-win32 ${TOLVI_MINGW_TRIPLE}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${TOLVI_MINGW_TRIPLE}-g++-win32 ${TOLVI_MINGW_TRIPLE}-g++ REQUIRED)
+find_program(CMAKE_C_COMPILER NAMES ${TOLVI_MINGW_TRIPLE}-gcc-posix ${TOLVI_MINGW_TRIPLE}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${TOLVI_MINGW_TRIPLE}-g++-posix ${TOLVI_MINGW_TRIPLE}-g++ REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES ${TOLVI_MINGW_TRIPLE}-windres REQUIRED)
 # The IDL compiler of this target (Debian package mingw-w64-tools).
 find_program(TOLVI_WIDL NAMES ${TOLVI_MINGW_TRIPLE}-widl widl)

@@ -22,6 +22,10 @@ for p in $packages; do
 done
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
+  # Packages named with an architecture (wine32:i386) need it enabled.
+  for arch in $(tr ' ' '\n' <<<"$missing" | sed -n 's/.*:\(.*\)/\1/p' | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+  done
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 fi

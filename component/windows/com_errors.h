@@ -20,10 +20,11 @@ namespace tolvi::com {
 HRESULT ReportError(HRESULT hr, std::wstring_view description) noexcept;
 
 // Maps the exception being handled to an HRESULT with error info:
-// std::bad_alloc -> E_OUTOFMEMORY; tolvi::DictionaryError -> the file's
-// absence as HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), any other dictionary
-// fault as HRESULT_FROM_WIN32(ERROR_INVALID_DATA), the description naming
-// file, line and fault; other std::exception -> E_FAIL; anything else ->
+// std::bad_alloc -> E_OUTOFMEMORY; tolvi::DictionaryError -> by its fault
+// kind, HRESULT_FROM_WIN32 of ERROR_FILE_NOT_FOUND (cannot open),
+// ERROR_READ_FAULT (cannot read), ERROR_FILE_TOO_LARGE (too large) or
+// ERROR_INVALID_DATA (empty, malformed, not a regular file), the
+// description naming file, line and fault; other std::exception -> E_FAIL; anything else ->
 // E_UNEXPECTED. `context` opens the description ("Cannot load the
 // dictionary"). REQUIRES: called from inside a catch block.
 HRESULT ReportException(std::wstring_view context) noexcept;

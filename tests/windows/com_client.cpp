@@ -927,9 +927,7 @@ void CheckBrokenDictionaries(Tally& tally, const fs::path& folder) {
       const HRESULT hr = factory->CreateInstance(nullptr, IID__Pinyin,
                                                  reinterpret_cast<void**>(&instance));
       const std::wstring description = TakeErrorDescription();
-      tally.CheckHr(hr, broken.missing ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
-                                       : HRESULT_FROM_WIN32(ERROR_INVALID_DATA),
-                    name + ": CreateInstance fails");
+      tally.CheckHr(hr, broken.hresult, name + ": CreateInstance fails");
       tally.Check(instance == nullptr, name + ": no instance");
       tally.Check(Contains(description, broken.file), name + ": description names the file",
                   Show(description));

@@ -5,6 +5,8 @@
 #ifndef TOLVI_TESTS_WINDOWS_FIXTURE_H_
 #define TOLVI_TESTS_WINDOWS_FIXTURE_H_
 
+#include <windows.h>
+
 #include <filesystem>
 #include <vector>
 
@@ -27,7 +29,7 @@ struct BrokenDictionary {
   void (*Break)(const std::filesystem::path& folder);
   const wchar_t* file;  // the file the error must name
   const wchar_t* line;  // "line N" the error must name, or null
-  bool missing;         // the file is absent (ERROR_FILE_NOT_FOUND)
+  HRESULT hresult;      // what creation returns
 };
 
 const std::vector<BrokenDictionary>& BrokenDictionaries();

@@ -44,8 +44,8 @@ check_dll() {
   exports=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/s/^\s*\[ *[0-9]*\] //p' <<<"$dump" |
     sort -u | tr '\n' ' ')
   echo "$dll exports: $exports"
-  check "$dll exports the four entry points" \
-    test "$exports" = "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer "
+  check "$dll exports the server entry points and DllInstall" \
+    test "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer "
 }
 
 check_dll "$build64/bin/TolviPinyin.dll" x86_64-w64-mingw32-objdump
@@ -53,7 +53,10 @@ if [ -n "$build32" ]; then
   check_dll "$build32/bin/TolviPinyin.dll" i686-w64-mingw32-objdump
 fi
 
-if ! command -v wine >/dev/null 2>&1; then
+# The loaders, called directly: once wine32 is installed, /usr/bin/wine
+# starts the 32-bit one, through which 64-bit programs fail.
+wine64=/usr/lib/wine/wine64
+if [ ! -x "$wine64" ]; then
   if [ "${CI:-}" = true ]; then
     fail "wine is not installed (scripts/packages/windows.apt)"
   else
@@ -107,37 +110,37 @@ tally_output() {
 }
 
 echo "creating the Wine prefix"
-run 240 wine wineboot -i >/dev/null 2>&1
+run 240 "$wine64" wineboot -i >/dev/null 2>&1
 check "wineboot" test -d "$WINEPREFIX/drive_c/windows"
 
-out=$(run 120 wine "$folder/tolvi_com_client.exe" write-fixture "$wfolder" 2>&1)
+out=$(run 120 "$wine64" "$folder/tolvi_com_client.exe" write-fixture "$wfolder" 2>&1)
 echo "$out"
 check "fixture written" test -s "$folder/expected.txt"
 
 # The script host registers its own type library on first use: let it do
 # so before the registry is taken as the state to come back to.
 printf 'WScript.Echo "warm"\r\n' >"$folder/warm.vbs"
-run 60 wine cscript //nologo "$wfolder\\warm.vbs" >/dev/null 2>&1
-run 60 wine regedit /E "$(win "$work/before.reg")" HKEY_CLASSES_ROOT >/dev/null 2>&1
+run 60 "$wine64" cscript //nologo "$wfolder\\warm.vbs" >/dev/null 2>&1
+run 60 "$wine64" regedit /E "$(win "$work/before.reg")" HKEY_CLASSES_ROOT >/dev/null 2>&1
 check "registry exported before registration" test -s "$work/before.reg"
 
-out=$(run 60 wine regsvr32 "$wfolder\\TolviPinyin.dll" 2>&1)
+out=$(run 60 "$wine64" regsvr32 "$wfolder\\TolviPinyin.dll" 2>&1)
 status=$?
 echo "$out"
 check "regsvr32 registers the DLL" test $status -eq 0
 
-out=$(run 60 wine "$folder/tolvi_com_client.exe" registry present "$wfolder" 2>&1)
+out=$(run 60 "$wine64" "$folder/tolvi_com_client.exe" registry present "$wfolder" 2>&1)
 echo "$out"
 tally_output "registry present" "$out"
 
-out=$(run 180 wine "$folder/tolvi_com_client.exe" run "$wfolder" 2>&1)
+out=$(run 180 "$wine64" "$folder/tolvi_com_client.exe" run "$wfolder" 2>&1)
 status=$?
 echo "$out"
 tally_output "client" "$out"
 check "client exit status" test $status -eq 0
 
 for script in pinyin_test.vbs pinyin_test.js; do
-  out=$(run 120 wine cscript //nologo "$wfolder\\$script" "$wfolder" 2>&1)
+  out=$(run 120 "$wine64" cscript //nologo "$wfolder\\$script" "$wfolder" 2>&1)
   echo "$out"
   tally_output "$script" "$out"
   for report in "$folder"/vbs_failures.txt "$folder"/js_failures.txt; do
@@ -149,16 +152,16 @@ for script in pinyin_test.vbs pinyin_test.js; do
   done
 done
 
-out=$(run 60 wine regsvr32 /u "$wfolder\\TolviPinyin.dll" 2>&1)
+out=$(run 60 "$wine64" regsvr32 /u "$wfolder\\TolviPinyin.dll" 2>&1)
 status=$?
 echo "$out"
 check "regsvr32 /u unregisters the DLL" test $status -eq 0
 
-out=$(run 60 wine "$folder/tolvi_com_client.exe" registry absent 2>&1)
+out=$(run 60 "$wine64" "$folder/tolvi_com_client.exe" registry absent 2>&1)
 echo "$out"
 tally_output "registry absent" "$out"
 
-run 60 wine regedit /E "$(win "$work/after.reg")" HKEY_CLASSES_ROOT >/dev/null 2>&1
+run 60 "$wine64" regedit /E "$(win "$work/after.reg")" HKEY_CLASSES_ROOT >/dev/null 2>&1
 if cmp -s "$work/before.reg" "$work/after.reg"; then
   pass
 else
