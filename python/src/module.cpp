@@ -1,0 +1,285 @@
+// tolvipinyin._native: the Python binding of tolvi::Pinyin.
+//
+// Every call that converts copies its input out of the Python object while
+// holding the interpreter lock, then releases the lock for the decoding,
+// the engine and the encoding, and takes it again only to build the result
+// object. Each instance has a mutex: the engine serves one call at a time
+// per instance, so a second thread calling the same instance waits instead
+// of corrupting the table.
+//
+// The Python-facing names (tolvipinyin.Pinyin with its default dictionary,
+// DictionaryError) are completed in tolvipinyin/__init__.py.
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tolvi/pinyin.h>
+
+#include "text.h"
+#include "tools/cli/batches.h"
+
+namespace py = pybind11;
+
+namespace tolvi::python {
+
+namespace {
+
+Layout ParseLayout(const std::string& layout, const std::string& form) {
+  Layout result;
+  if (layout == "annotated") {
+    result.flag1 = 0;
+  } else if (layout == "inline") {
+    result.flag1 = 1;
+  } else if (layout == "readings") {
+    result.flag1 = 2;
+  } else {
+    throw py::value_error("unknown layout '" + layout + "' (use annotated, inline or readings)");
+  }
+  if (form == "word") {
+    result.Flag0 = 0;
+  } else if (form == "syllable") {
+    result.Flag0 = 1;
+  } else {
+    throw py::value_error("unknown form '" + form + "' (use word or syllable)");
+  }
+  return result;
+}
+
+// A Python int in [low, high]; other ints raise ValueError (the argument's
+// type was right, its value is not), other types TypeError.
+long long IntInRange(const py::handle& value, const char* name, long long low, long long high) {
+  if (!PyLong_Check(value.ptr())) {
+    throw py::type_error(std::string(name) + " must be an int, not " +
+                         Py_TYPE(value.ptr())->tp_name);
+  }
+  int overflow = 0;
+  const long long number = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+  if (overflow != 0 || number < low || number > high) {
+    throw py::value_error(std::string(name) + " must be from " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not " + py::repr(value).cast<std::string>());
+  }
+  return number;
+}
+
+// UTF-16LE bytes of a Python str, lone surrogates kept as units.
+std::u16string ToUtf16(const py::str& text) {
+  py::object bytes = py::reinterpret_steal<py::object>(
+      PyUnicode_AsEncodedString(text.ptr(), "utf-16-le", "surrogatepass"));
+  if (!bytes) throw py::error_already_set();
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  PyBytes_AsStringAndSize(bytes.ptr(), &data, &size);
+  std::u16string units(static_cast<std::size_t>(size) / 2, u'\0');
+  std::memcpy(units.data(), data, units.size() * 2);
+  return units;
+}
+
+py::str FromUtf16(const std::u16string& units) {
+  int byte_order = -1;  // little-endian, which is how char16_t lies in memory here
+  PyObject* text = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(units.data()),
+                                         static_cast<Py_ssize_t>(units.size() * 2),
+                                         "surrogatepass", &byte_order);
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+class PyPinyin {
+ public:
+  explicit PyPinyin(const std::filesystem::path& folder) : folder_(folder) {
+    py::gil_scoped_release release;
+    pinyin_.emplace(folder);
+  }
+
+  py::object Convert(const py::object& text, const std::string& layout_name,
+                     const std::string& form, const py::object& width) {
+    const Layout layout = ParseLayout(layout_name, form);
+    const auto char_num = static_cast<std::int16_t>(IntInRange(width, "width", 11, 32767));
+    const bool is_str = PyUnicode_Check(text.ptr());
+    if (!is_str && !PyBytes_Check(text.ptr())) {
+      throw py::type_error(std::string("text must be str or bytes, not ") +
+                           Py_TYPE(text.ptr())->tp_name);
+    }
+    // A str is encoded into a temporary bytes object, not through the
+    // UTF-8 copy a str keeps of itself once asked, which would stay in
+    // memory as long as the text. Lone surrogates raise UnicodeEncodeError
+    // (a ValueError), as the command refuses their UTF-8 forms.
+    py::object bytes = is_str ? py::reinterpret_steal<py::object>(PyUnicode_AsUTF8String(text.ptr()))
+                              : text;
+    if (!bytes) throw py::error_already_set();
+    const std::string_view input(PyBytes_AS_STRING(bytes.ptr()),
+                                 static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+    std::string out;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::mutex> lock(mutex_);
+      pinyin_->CharNum(char_num);
+      out = ConvertUtf8(*pinyin_, input, layout, "text");
+    }
+    if (!is_str) return py::bytes(out);
+    // The command's output is well-formed UTF-8 (unpaired surrogates of the
+    // engine's result become U+FFFD there).
+    PyObject* result = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()),
+                                            "strict");
+    if (result == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(result);
+  }
+
+  void ConvertFilePath(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const std::string& layout_name, const std::string& form,
+                       const py::object& width) {
+    const Layout layout = ParseLayout(layout_name, form);
+    const auto char_num = static_cast<std::int16_t>(IntInRange(width, "width", 11, 32767));
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pinyin_->CharNum(char_num);
+    ConvertFile(*pinyin_, source, target, layout);
+  }
+
+  py::tuple ChangeText(const py::object& text, const py::object& flag0, const py::object& flag1) {
+    if (!PyUnicode_Check(text.ptr())) {
+      throw py::type_error(std::string("text must be str, not ") + Py_TYPE(text.ptr())->tp_name);
+    }
+    const auto Flag0 = static_cast<std::uint8_t>(IntInRange(flag0, "flag0", 0, 255));
+    const auto f1 = static_cast<std::uint8_t>(IntInRange(flag1, "flag1", 0, 255));
+    std::u16string units = ToUtf16(py::reinterpret_borrow<py::str>(text));
+    std::optional<std::u16string> result;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::mutex> lock(mutex_);
+      result = pinyin_->ChangeText(units, Flag0, f1);
+    }
+    py::object first = result ? py::object(FromUtf16(*result)) : py::object(py::none());
+    return py::make_tuple(first, FromUtf16(units));
+  }
+
+  int CharNum() {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pinyin_->CharNum();
+  }
+
+  void SetCharNum(const py::object& count) {
+    const auto value = static_cast<std::int16_t>(IntInRange(count, "char_num", -32768, 32767));
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pinyin_->CharNum(value);
+  }
+
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::mutex mutex_;
+  std::optional<Pinyin> pinyin_;
+};
+
+py::str FsDecode(const std::filesystem::path& path) {
+  const std::string& native = path.native();
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(native.data(),
+                                                    static_cast<Py_ssize_t>(native.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+void RaiseDictionaryError(const DictionaryError& error) {
+  py::object type = py::module_::import("tolvipinyin._errors").attr("DictionaryError");
+  py::object value = type(error.what(), FsDecode(error.file()), error.line());
+  PyErr_SetObject(type.ptr(), value.ptr());
+}
+
+}  // namespace
+}  // namespace tolvi::python
+
+PYBIND11_MODULE(_native, m) {
+  using namespace tolvi;
+  using namespace tolvi::python;
+  m.doc() = "The native part of tolvipinyin; use the tolvipinyin package instead.";
+
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure) std::rethrow_exception(failure);
+    } catch (const DictionaryError& error) {
+      RaiseDictionaryError(error);
+    } catch (const cli::InputError& error) {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    } catch (const cli::IoError& error) {
+      PyErr_SetString(PyExc_OSError, error.what());
+    }
+  });
+
+  m.def(
+      "check_options",
+      [](const std::string& layout, const std::string& form, const py::object& width) {
+        ParseLayout(layout, form);
+        IntInRange(width, "width", 11, 32767);
+      },
+      py::arg("layout"), py::arg("form"), py::arg("width"),
+      "Raises what Pinyin.convert raises for these options, before any work is sent out.");
+
+  py::class_<PyPinyin>(m, "Pinyin", R"doc(
+A converter loaded from one dictionary folder (Char.lib, BiChar.lib,
+TriChar.lib, QuadrChar.lib).
+
+An instance holds about 8.5 MB of tables and serves one call at a time:
+calls from several threads on the same instance wait for each other (the
+conversion itself runs without the interpreter lock). For parallel work give
+each thread its own instance, or use tolvipinyin.convert, which keeps one per
+thread.
+)doc")
+      .def(py::init<const std::filesystem::path&>(), py::arg("dict_dir"))
+      .def("convert", &PyPinyin::Convert, py::arg("text"), py::arg("layout") = "readings",
+           py::arg("form") = "word", py::arg("width") = 75, R"doc(
+Converts `text` and returns what the tolvipinyin command writes for it.
+
+text: str (returns str) or UTF-8 bytes (returns bytes).
+layout: "readings" (the Pinyin alone), "inline" (each word followed by its
+    Pinyin) or "annotated" (a line of Pinyin above each line of text).
+form: "word" (a word's syllables written together) or "syllable".
+width: the annotated layout's line width, 11 to 32767; also stored as
+    char_num.
+
+Line breaks: "\n" and "\r\n" both break lines and the result keeps the
+input's convention; the first "\n" decides (after "\r": CR LF text, in which
+a lone "\n" is an ordinary character; otherwise LF text, in which "\r" is an
+ordinary character).
+
+Raises ValueError for an unknown layout or form, a width out of range,
+bytes that are not UTF-8 and lone surrogates in a str; TypeError for text of
+another type.
+)doc")
+      .def("convert_file", &PyPinyin::ConvertFilePath, py::arg("source"), py::arg("target"),
+           py::arg("layout") = "readings", py::arg("form") = "word", py::arg("width") = 75,
+           R"doc(
+Converts the UTF-8 file `source` into `target` (created or replaced) in
+pieces of whole lines, with the same output as convert() of its bytes and as
+the tolvipinyin command. Raises OSError when a file cannot be opened, read or
+written, ValueError for ill-formed UTF-8 (the target then holds the output of
+the lines before the fault).
+)doc")
+      .def("change_text", &PyPinyin::ChangeText, py::arg("text"), py::arg("flag0"),
+           py::arg("flag1"), R"doc(
+The engine's own call: converts `text` (str; the line break is "\r\n") with
+the selector pair (flag0, flag1), each 0 to 255, and returns
+(result, text_after). result is None when the pair names no layout (flag0
+not 0 or 1, or flag1 not 0, 1 or 2). text_after is the engine's rewritten
+text argument: for the pairs (0,0), (0,2), (1,2) the text followed by two
+"\0"; for (1,0) the annotated character line before wrapping; for (0,1) and
+(1,1) empty (two "\0" when the text was empty); unchanged otherwise. Lone
+surrogates pass through in both directions.
+)doc")
+      .def_property("char_num", &PyPinyin::CharNum, &PyPinyin::SetCharNum, R"doc(
+The annotated layout's line width (75 when created). Assigning a value above
+10 stores it; any other value is ignored, as in the engine.
+)doc")
+      .def_property_readonly(
+          "dict_dir", [](const PyPinyin& self) { return FsDecode(self.folder()); },
+          "The dictionary folder the instance was loaded from.");
+}

@@ -1,0 +1,71 @@
+"""Chinese text to Hanyu Pinyin, on the TolviPinyin engine.
+
+    >>> import tolvipinyin
+    >>> tolvipinyin.convert("我爱中国。")
+    'Wǒ ài zhōngguó. '
+
+The dictionary is the one given as ``dict_dir``, else the folder named by
+the environment variable TOLVIPINYIN_DICT, else the dictionary shipped with
+the package (the install's share/tolvipinyin).
+
+Every conversion gives exactly what the ``tolvipinyin`` command writes for
+the same text, line breaks included. Conversions run without the
+interpreter lock, so threads convert in parallel.
+"""
+
+import os
+import threading
+
+from . import _config
+from ._errors import DictionaryError
+from ._native import Pinyin as _NativePinyin
+
+__all__ = ["DictionaryError", "Pinyin", "convert", "default_dict_dir"]
+
+_DICT_VARIABLE = "TOLVIPINYIN_DICT"
+
+
+def default_dict_dir():
+    """The folder Pinyin() loads when given none: $TOLVIPINYIN_DICT when set
+    and not empty, else the shipped dictionary."""
+    return os.environ.get(_DICT_VARIABLE) or _config.DICTIONARY_DIR
+
+
+class Pinyin(_NativePinyin):
+    __doc__ = _NativePinyin.__doc__ + """
+dict_dir: the dictionary folder (str or path); None for default_dict_dir().
+Raises DictionaryError when a file of it is missing or malformed.
+"""
+
+    def __init__(self, dict_dir=None):
+        if dict_dir is None:
+            dict_dir = default_dict_dir()
+        elif not isinstance(dict_dir, (str, bytes, os.PathLike)):
+            raise TypeError(
+                f"dict_dir must be a str or path, not {type(dict_dir).__name__}")
+        super().__init__(os.fsdecode(dict_dir))
+
+    def __reduce__(self):
+        # A pickled instance is its dictionary folder and width: unpickling
+        # loads the dictionary again (in the receiving process, for Dask and
+        # multiprocessing), rather than sending megabytes of table.
+        return (type(self), (self.dict_dir,), {"char_num": self.char_num})
+
+    def __setstate__(self, state):
+        self.char_num = state["char_num"]
+
+
+_local = threading.local()
+
+
+def convert(text, layout="readings", form="word", width=75):
+    """Converts `text` like Pinyin.convert, with this thread's own instance
+    of the default dictionary (see default_dict_dir). The instance is
+    loaded at the thread's first call, and again when the default folder
+    has changed since (TOLVIPINYIN_DICT set to another folder)."""
+    folder = default_dict_dir()
+    pinyin = getattr(_local, "pinyin", None)
+    if pinyin is None or _local.folder != folder:
+        pinyin = Pinyin(folder)
+        _local.pinyin, _local.folder = pinyin, folder
+    return pinyin.convert(text, layout, form, width)
