@@ -50,17 +50,15 @@ std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std
     prepared_ = true;
   }
   const CharTable& table = *table_;
-  if (CurFlag0 > 1) return std::nullopt;
+  if (!IsValidPair(CurFlag0, CurFlag1)) return std::nullopt;
   switch (CurFlag1) {
     case 0:
       return CurFlag0 == 0 ? AnnotateByWord(table, Text, char_num_)
                            : AnnotateBySyllable(table, Text, char_num_);
     case 1:
       return CurFlag0 == 0 ? InlineByWord(table, Text) : InlineBySyllable(table, Text);
-    case 2:
-      return CurFlag0 == 0 ? ReadingsByWord(table, Text) : ReadingsBySyllable(table, Text);
     default:
-      return std::nullopt;
+      return CurFlag0 == 0 ? ReadingsByWord(table, Text) : ReadingsBySyllable(table, Text);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "convert/output.h"
 #include "convert/scan.h"
 #include "convert/wrap.h"
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -23,10 +24,6 @@ void AddCentred(OutputBuffer& line, const char16_t* chars, std::size_t k,
   line.AddSpaces(surplus / 2);
   line.Add(chars, k);
   line.AddSpaces(surplus - surplus / 2);
-}
-
-bool BeginsWithSpace(std::u16string_view syllable) {
-  return !syllable.empty() && syllable[0] == u' ';
 }
 
 template <bool kBySyllable>

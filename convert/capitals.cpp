@@ -1,11 +1,14 @@
 #include "convert/capitals.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -72,23 +75,23 @@ inline void ApplyCapital(char16_t& c, bool& CapitalNext) {
 
 bool IsIndent(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
-bool IsSentenceMark(char16_t c) {
-  return c == u'!' || c == u'.' || c == u'?' || c == u'\uFF01' || c == u'\uFF1F' || c == u'\u3002';
-}
-
 // The units that can change a cleared CapitalNext: in the readings-only
 // pass CR and the sentence marks, in the reading-line pass CR and the U+0000
 // place-holders. Letters and all other units leave a cleared flag cleared,
 // so while no capital is pending, which is nearly always, a pass only looks
 // for the next of these.
-constexpr char16_t kArmingSentence[] = {u'\r', u'!', u'.', u'?', u'\uFF01', u'\uFF1F', u'\u3002'};
-constexpr char16_t kArmingReadingLine[] = {u'\r', u'\0'};
+constexpr auto kArmingSentence = [] {
+  std::array<char16_t, 1 + kSentenceMarks.size()> units{u'\r'};
+  for (std::size_t i = 0; i < kSentenceMarks.size(); ++i) units[i + 1] = kSentenceMarks[i];
+  return units;
+}();
+constexpr std::array<char16_t, 2> kArmingReadingLine = {u'\r', u'\0'};
 
 // Index of the first unit from `p` on that is one of `units`, or `size`.
 // Eight units are compared at a time where the processor offers it.
 template <std::size_t K>
 std::size_t FindArming(const char16_t* text, std::size_t p, std::size_t size,
-                       const char16_t (&units)[K]) {
+                       const std::array<char16_t, K>& units) {
 #if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
   for (; p + 8 <= size; p += 8) {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));

@@ -2,6 +2,7 @@
 
 #include "convert/output.h"
 #include "convert/scan.h"
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -12,8 +13,8 @@ bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 // Characters kept of a word: all of them, unless the last syllable begins
 // with a space.
 std::size_t KeptCharacters(const CharTable& table, const Segment& segment) {
-  const std::u16string_view last = table.View(segment.Syllables[segment.Length - 1]);
-  return !last.empty() && last[0] == u' ' ? segment.Length - 1 : segment.Length;
+  return BeginsWithSpace(table.View(segment.Syllables[segment.Length - 1])) ? segment.Length - 1
+                                                                              : segment.Length;
 }
 
 template <bool kBySyllable>

@@ -3,6 +3,7 @@
 #include "convert/capitals.h"
 #include "convert/output.h"
 #include "convert/scan.h"
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -29,8 +30,7 @@ std::u16string Readings(const CharTable& table, std::u16string& Text) {
     }
     std::size_t count = segment.Length;
     if (kDropSpaceLedLast) {
-      const std::u16string_view last = table.View(segment.Syllables[count - 1]);
-      if (!last.empty() && last[0] == u' ') --count;
+      if (BeginsWithSpace(table.View(segment.Syllables[count - 1]))) --count;
     }
     for (std::size_t i = 0; i < count; ++i)
       out.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));

@@ -4,25 +4,11 @@
 #include <vector>
 
 #include "convert/output.h"
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
 namespace {
-
-std::vector<std::u16string_view> SplitLines(std::u16string_view text) {
-  std::vector<std::u16string_view> lines;
-  const char16_t* start = text.data();
-  const char16_t* const end = start + text.size();
-  for (const char16_t* p = start; p < end; ++p) {
-    if (*p == u'\r' && p + 1 < end && p[1] == u'\n') {
-      lines.emplace_back(start, static_cast<std::size_t>(p - start));
-      start = p + 2;
-      ++p;
-    }
-  }
-  lines.emplace_back(start, static_cast<std::size_t>(end - start));
-  return lines;
-}
 
 // Appends the output lines of one pair (reading r over characters t) to `out`.
 void CutPair(std::u16string_view r, std::u16string_view t, std::size_t width,
@@ -70,8 +56,8 @@ void CutPair(std::u16string_view r, std::u16string_view t, std::size_t width,
 
 std::u16string WrapLinePairs(std::u16string_view reading_line, std::u16string_view character_line,
                              std::int16_t CharNum) {
-  const std::vector<std::u16string_view> readings = SplitLines(reading_line);
-  const std::vector<std::u16string_view> characters = SplitLines(character_line);
+  const std::vector<std::u16string_view> readings = SplitAtCrLf(reading_line);
+  const std::vector<std::u16string_view> characters = SplitAtCrLf(character_line);
   const auto width = static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum);
   std::vector<std::u16string_view> lines;
   lines.reserve(2 * std::max(readings.size(), characters.size()));

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "component/dictionary_error.h"
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -75,18 +76,7 @@ DictionaryLines SplitDictionaryBytes(std::string_view bytes) {
       result.text[i] = static_cast<char16_t>(low | (high << 8));
     }
   }
-  // One pass that looks for CR and checks the next unit, instead of a
-  // substring search per line.
-  const char16_t* text = result.text.data();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i + 1 < units; ++i) {
-    if (text[i] == u'\r' && text[i + 1] == u'\n') {
-      result.lines.emplace_back(text + start, i - start);
-      start = i + 2;
-      ++i;
-    }
-  }
-  result.lines.emplace_back(text + start, units - start);
+  result.lines = SplitAtCrLf(result.text);
   return result;
 }
 
@@ -227,25 +217,25 @@ void LoadFiles(const std::filesystem::path& folder, LinesOf lines_of, CharTable&
   // Every reading gets at least four units of the arena, every syllable its
   // own length and two; twice a word file's size bounds its syllables.
   {
-    const std::filesystem::path file = folder / "Char.lib";
+    const std::filesystem::path file = folder / kDictionaryFileNames[0];
     const DictionaryLines lines = lines_of(file, 0);
     table.ReserveArena(4 * CharTable::kSize + lines.text.size() + 2 * lines.lines.size());
     LoadCharLines(lines, file, table);
   }
   {
-    const std::filesystem::path file = folder / "BiChar.lib";
+    const std::filesystem::path file = folder / kDictionaryFileNames[1];
     const DictionaryLines lines = lines_of(file, 1);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<2>(lines, file, table);
   }
   {
-    const std::filesystem::path file = folder / "TriChar.lib";
+    const std::filesystem::path file = folder / kDictionaryFileNames[2];
     const DictionaryLines lines = lines_of(file, 2);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<3>(lines, file, table);
   }
   {
-    const std::filesystem::path file = folder / "QuadrChar.lib";
+    const std::filesystem::path file = folder / kDictionaryFileNames[3];
     const DictionaryLines lines = lines_of(file, 3);
     table.ReserveArena(2 * lines.text.size());
     LoadWordLines<4>(lines, file, table);

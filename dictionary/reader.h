@@ -17,6 +17,11 @@
 
 namespace tolvi {
 
+// The four files of a dictionary folder, in the order they are loaded: the
+// characters' readings, then the words of two, three and four characters.
+inline constexpr std::array<const char*, 4> kDictionaryFileNames = {"Char.lib", "BiChar.lib",
+                                                                    "TriChar.lib", "QuadrChar.lib"};
+
 // The lines of one dictionary file. `lines` are views into `text`.
 struct DictionaryLines {
   std::u16string text;
@@ -36,8 +41,8 @@ DictionaryLines ReadDictionaryFile(const std::filesystem::path& file);
 // The file's bytes, checked and read as ReadDictionaryFile does, unsplit.
 std::string ReadDictionaryBytes(const std::filesystem::path& file);
 
-// Fills `table` from Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib in
-// `folder`, in that order. REQUIRES: `table` is freshly constructed.
+// Fills `table` from the four kDictionaryFileNames in `folder`, in that
+// order. REQUIRES: `table` is freshly constructed.
 // Throws DictionaryError naming the file, line and fault.
 void LoadDictionaries(const std::filesystem::path& folder, CharTable& table);
 // The same from the four files' bytes in memory, in that order, as the

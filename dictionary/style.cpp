@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+
+#include "dictionary/text_marks.h"
 
 namespace tolvi {
 
@@ -47,7 +50,7 @@ class Texts {
   // A last syllable that is empty or begins with a space is never trimmed
   // and never appended to.
   bool Protected(const TextRef& syllable) const {
-    return syllable.length == 0 || table_.View(syllable)[0] == u' ';
+    return syllable.length == 0 || BeginsWithSpace(table_.View(syllable));
   }
   // Takes off the mark at the start and keeps every unit after it.
   void CutIfMarked(TextRef& syllable, char16_t mark) {
@@ -233,15 +236,13 @@ void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
 
   // Sentence-ending marks: U+0000 place-holders in the annotated layout (one
   // for a narrow mark, two for a wide one), themselves in (0, 2).
-  static constexpr std::array<char16_t, 6> kMarks = {u'!',      u'.',      u'?',
-                                                     u'\uFF01', u'\uFF1F', u'\u3002'};
   static constexpr char16_t kPlaceHolders[2] = {u'\0', u'\0'};
   if (flag1 == 0) {
-    for (const char16_t mark : kMarks) {
+    for (const char16_t mark : kSentenceMarks) {
       table.Assign(table[mark].Reading, std::u16string_view(kPlaceHolders, mark < 0x0300 ? 1 : 2));
     }
   } else if (Flag0 == 0 && flag1 == 2) {
-    for (const char16_t& mark : kMarks)
+    for (const char16_t& mark : kSentenceMarks)
       table.Assign(table[mark].Reading, std::u16string_view(&mark, 1));
   }
 }
