@@ -58,13 +58,17 @@ def test_edge_texts_equal_command(text):
 def test_default_dictionary_and_environment(small_dict, monkeypatch):
     monkeypatch.delenv("TOLVIPINYIN_DICT", raising=False)
     assert tolvipinyin.default_dict_dir() == SHIPPED_DICT
+    text = "我们是中国人。"
+    shipped = run_command(text.encode("utf-8"))
+    fixture = run_command(text.encode("utf-8"), dict_dir=small_dict)
+    assert shipped != fixture
+    assert tolvipinyin.convert(text).encode("utf-8") == shipped
     monkeypatch.setenv("TOLVIPINYIN_DICT", small_dict)
     pinyin = tolvipinyin.Pinyin()
     assert pinyin.dict_dir == small_dict
-    # The fixture lacks 我 and holds 中国人 as one word; the shipped
-    # dictionary reads "wǒ zhōngguó rén ".
-    assert pinyin.convert("我中国人") == "  Zhōngguórén "
-    assert tolvipinyin.convert("我中国人") == "  Zhōngguórén "
+    assert pinyin.convert(text).encode("utf-8") == fixture
+    # The per-thread instance follows the variable too.
+    assert tolvipinyin.convert(text).encode("utf-8") == fixture
     assert tolvipinyin.Pinyin(dict_dir=SHIPPED_DICT).dict_dir == SHIPPED_DICT
 
 
