@@ -1,5 +1,6 @@
 #include "tools/cli/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "tools/cli/pipeline.h"
 #include "tools/cli/platform.h"
 #include "tools/cli/progress.h"
+#include "tools/words/user_words.h"
 
 #ifndef TOLVI_VERSION
 #define TOLVI_VERSION "unknown"
@@ -236,10 +238,18 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   FileSink sink(env.out);
   Runner runner(options, env, sink);
   std::optional<PinyinPool> pool;
+  std::vector<std::filesystem::path> word_lists;
+  for (const std::string& list : options.word_lists) word_lists.push_back(PathFromUtf8(list));
   try {
-    pool.emplace(*folder, options.width);
+    if (word_lists.empty()) {
+      pool.emplace(*folder, options.width);
+    } else {
+      pool.emplace(*folder, options.width, words::ReadLayeredDictionary(*folder, word_lists));
+    }
   } catch (const DictionaryError& error) {
-    runner.Error(std::string("dictionary: ") + error.what());
+    const bool in_list =
+        std::find(word_lists.begin(), word_lists.end(), error.file()) != word_lists.end();
+    runner.Error(std::string(in_list ? "word list: " : "dictionary: ") + error.what());
     return kExitDictionary;
   } catch (const std::bad_alloc&) {
     runner.Error("out of memory while loading the dictionary");

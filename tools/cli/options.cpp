@@ -87,6 +87,11 @@ void DefineOptions(CLI::App& app, Options& options) {
     options.dictionary = value;
     return {};
   });
+  AddValue(app, "--words", "FILE", [&options](const std::string& value) -> std::string {
+    if (value.empty()) return "option '--words' needs a file";
+    options.word_lists.push_back(value);
+    return {};
+  });
   AddValue(app, "-j,--jobs", "N", [&options](const std::string& value) -> std::string {
     long long number = 0;
     if (!ParseNumber(value, 1, 1024, number)) {
@@ -167,6 +172,11 @@ std::string HelpText() {
          "                       QuadrChar.lib); default: $TOLVIPINYIN_DICT, else the shipped\n"
          "                       dictionary in <program folder>/../share/tolvipinyin, else\n"
          "                       the program's own folder\n"
+         "      --words FILE     a user word list (one 'word reading' a line, see\n"
+         "                       docs/source-format.md) over the dictionary for this run;\n"
+         "                       repeatable. A later list wins over an earlier one and\n"
+         "                       every list over the dictionary; a user word is used only\n"
+         "                       where it is the longest match\n"
          "  -j, --jobs N         convert with N workers (default: one per core); the output\n"
          "                       is the same for every N\n"
          "      --raw            read and write UTF-16LE unchanged, line breaks included\n"
@@ -193,12 +203,13 @@ std::string HelpText() {
          "  tolvipinyin -l inline -f syllable text.txt     each character, then its Pinyin\n"
          "  tolvipinyin -l annotated -w 40 text.txt > out  Pinyin above the text, 40 columns\n"
          "  tolvipinyin --raw < in.utf16 > out.utf16       exact engine input and output\n"
+         "  tolvipinyin --words names.txt text.txt         with your own words and readings\n"
          "\n"
          "Exit codes:\n"
          "  0  success\n"
          "  1  an input could not be read or the output could not be written\n"
          "  2  unknown option or bad option value\n"
-         "  3  the dictionary is missing or malformed\n"
+         "  3  the dictionary or a word list is missing or malformed\n"
          "  4  an input is not valid UTF-8 (with --raw: not whole UTF-16 units)\n"
          "On any failure the output written so far stays, and a message on standard error\n"
          "says that it is incomplete.\n";

@@ -19,6 +19,7 @@ struct Options {
   std::uint8_t Flag0 = 0;  // syllables: 0 a word's run together, 1 apart
   std::int16_t width = 75;  // CharNum, the annotated line width (11..32767)
   std::optional<std::string> dictionary;  // --dict
+  std::vector<std::string> word_lists;    // --words, in the order given
   unsigned jobs = 0;                      // 0: one per core
   bool raw = false;                       // UTF-16LE in and out
   bool replace = false;                   // U+FFFD for undecodable input

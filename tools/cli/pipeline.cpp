@@ -10,8 +10,9 @@
 
 namespace tolvi::cli {
 
-PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num)
-    : folder_(std::move(folder)), char_num_(char_num) {
+PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num,
+                       std::optional<DictionaryFiles> layered)
+    : folder_(std::move(folder)), char_num_(char_num), layered_(std::move(layered)) {
   Release(Acquire());
 }
 
@@ -24,7 +25,7 @@ std::unique_ptr<Pinyin> PinyinPool::Acquire() {
       return pinyin;
     }
   }
-  auto pinyin = std::make_unique<Pinyin>(folder_);
+  auto pinyin = layered_ ? std::make_unique<Pinyin>(*layered_) : std::make_unique<Pinyin>(folder_);
   pinyin->CharNum(char_num_);
   return pinyin;
 }

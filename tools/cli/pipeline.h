@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,13 +34,15 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
-// Pinyin instances for the workers, loaded from one folder on first need
-// and kept for reuse across inputs. Thread-safe.
+// Pinyin instances for the workers, loaded from one folder (or from the
+// files of that folder with user word lists layered over them, read once)
+// on first need and kept for reuse across inputs. Thread-safe.
 class PinyinPool {
  public:
   // Loads the first instance now, so that a dictionary fault shows before
   // any input is read. Throws DictionaryError.
-  PinyinPool(std::filesystem::path folder, std::int16_t char_num);
+  PinyinPool(std::filesystem::path folder, std::int16_t char_num,
+             std::optional<DictionaryFiles> layered = std::nullopt);
 
   // An idle instance, or a new one (which may throw DictionaryError or
   // std::bad_alloc).
@@ -49,6 +52,7 @@ class PinyinPool {
  private:
   std::filesystem::path folder_;
   std::int16_t char_num_;
+  std::optional<DictionaryFiles> layered_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Pinyin>> idle_;
 };

@@ -79,11 +79,14 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
 
 // The command line, without the program name:
 //   build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...
+//   build [--base DIR] --words FILE... --out DIR   (user word lists,
+//         tools/words/user_words.h; the base defaults to `shipped`)
 //   check DIR
 //   notation --to numbers|none|zhuyin|initials SRC DST   (notation.h)
 // Returns the exit status: 0 success, 1 problems found or a failure, 2 a
 // usage error. Results go to `out`, problems and errors to `err`.
-int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const std::filesystem::path& shipped = {});
 
 }  // namespace tolvi::dict
 

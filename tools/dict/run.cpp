@@ -9,6 +9,7 @@
 
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/notation.h"
+#include "tools/words/user_words.h"
 
 namespace tolvi::dict {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
+    "       tolvi-dict build [--base DIR] --words FILE... --out DIR   (user word lists)\n"
     "       tolvi-dict check DIR\n"
     "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n";
 
@@ -166,12 +168,16 @@ void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDicti
   }
 }
 
-int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const std::filesystem::path& shipped) {
   if (args.empty()) {
     err << kUsage;
     return 2;
   }
   try {
+    if (args[0] == "build" && words::IsLayeredBuild(args)) {
+      return words::RunLayeredBuild(args, shipped, out, err);
+    }
     if (args[0] == "build") return Build(args, out, err);
     if (args[0] == "check") return Check(args, out, err);
     if (args[0] == "notation") return ConvertNotation(args, out, err);

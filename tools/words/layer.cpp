@@ -198,12 +198,18 @@ DictionaryFiles LayerUserLists(DictionaryFiles base, const std::vector<UserList>
   return base;
 }
 
-Pinyin MakePinyin(const std::filesystem::path& folder,
-                  const std::vector<std::filesystem::path>& lists) {
+DictionaryFiles ReadLayeredDictionary(const std::filesystem::path& folder,
+                                      const std::vector<std::filesystem::path>& lists,
+                                      LayerReport* report) {
   std::vector<UserList> parsed;
   parsed.reserve(lists.size());
   for (const std::filesystem::path& list : lists) parsed.push_back(ReadUserList(list));
-  return Pinyin(LayerUserLists(ReadDictionaryFiles(folder), parsed));
+  return LayerUserLists(ReadDictionaryFiles(folder), parsed, report);
+}
+
+Pinyin MakePinyin(const std::filesystem::path& folder,
+                  const std::vector<std::filesystem::path>& lists) {
+  return Pinyin(ReadLayeredDictionary(folder, lists));
 }
 
 }  // namespace tolvi::words

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,14 @@ struct LayerReport {
 DictionaryFiles LayerUserLists(DictionaryFiles base, const std::vector<UserList>& lists,
                                LayerReport* report = nullptr);
 
+// The files of `folder` with the lists in `lists` read and layered over
+// them: what MakePinyin loads and what tolvi-dict build --base folder
+// --words lists... writes. Throws DictionaryError for a fault in a list
+// (file and line) or a base file that cannot be read.
+DictionaryFiles ReadLayeredDictionary(const std::filesystem::path& folder,
+                                      const std::vector<std::filesystem::path>& lists,
+                                      LayerReport* report = nullptr);
+
 // A Pinyin instance from `folder` with the lists in `lists` layered over it,
 // without writing any file: the same instance as one created from the
 // folder that tolvi-dict build --base folder --words lists... writes.
@@ -93,6 +102,21 @@ DictionaryFiles LayerUserLists(DictionaryFiles base, const std::vector<UserList>
 // line), or std::bad_alloc.
 Pinyin MakePinyin(const std::filesystem::path& folder,
                   const std::vector<std::filesystem::path>& lists);
+
+// Whether the arguments of tolvi-dict build (args[0] is "build") are those
+// of a build over a base folder: --base or --out among them.
+bool IsLayeredBuild(const std::vector<std::string>& args);
+
+// tolvi-dict build [--base DIR] --words FILE... --out DIR: writes the base
+// folder (default `shipped`) with the lists layered over it to the --out
+// folder, reports the entries added and replaced and every conflict between
+// list entries to `out`, and checks the written folder. Faulty list lines
+// are all reported to `err` (file:line: fault) and nothing is written.
+// Returns 0, 1 (faulty lines, a check problem) or 2 (a usage error). Throws
+// DictionaryError or std::runtime_error for a file that cannot be read or
+// written.
+int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem::path& shipped,
+                    std::ostream& out, std::ostream& err);
 
 }  // namespace tolvi::words
 

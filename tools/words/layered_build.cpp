@@ -1,0 +1,147 @@
+// tolvi-dict build --base DIR --words FILE... --out DIR: user word lists
+// layered over a dictionary folder, written as a new folder.
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+
+#include "tools/dict/dict_tool.h"
+#include "tools/words/user_words.h"
+
+namespace tolvi::words {
+
+namespace {
+
+constexpr const char* kLayeredUsage =
+    "usage: tolvi-dict build [--base DIR] --words FILE... --out DIR\n";
+
+std::string PathText(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+// "1 entry", "2 entries".
+std::string Count(std::size_t count, const char* one, const char* more) {
+  return std::to_string(count) + " " + (count == 1 ? one : more);
+}
+
+// Whether `a` and `b` name the same folder (both must exist to compare).
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+// The bytes of a word list; the name in errors is the file as given.
+std::string ReadListBytes(const std::string& name) {
+  std::ifstream in(std::filesystem::path(name), std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open the word list " + name);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read the word list " + name);
+  return bytes.str();
+}
+
+}  // namespace
+
+bool IsLayeredBuild(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--base" || args[i] == "--out") return true;
+  }
+  return false;
+}
+
+int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem::path& shipped,
+                    std::ostream& out, std::ostream& err) {
+  std::optional<std::filesystem::path> base;
+  std::optional<std::filesystem::path> folder;
+  std::vector<std::string> list_names;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (option != "--base" && option != "--out" && option != "--words") {
+      err << "tolvi-dict: unknown option " << option << " in a build with --base or --out\n"
+          << kLayeredUsage;
+      return 2;
+    }
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      err << "tolvi-dict: " << option << " needs " << (option == "--words" ? "a file" : "a folder")
+          << "\n"
+          << kLayeredUsage;
+      return 2;
+    }
+    const std::string& value = args[i + 1];
+    const std::filesystem::path path(value);
+    if (option == "--base") {
+      base = path;
+    } else if (option == "--out") {
+      folder = path;
+    } else {
+      list_names.push_back(value);
+    }
+  }
+  if (!folder || list_names.empty()) {
+    err << "tolvi-dict: a build over a base needs --out and at least one --words list\n"
+        << kLayeredUsage;
+    return 2;
+  }
+  if (!base) {
+    std::error_code error;
+    if (shipped.empty() || !std::filesystem::is_regular_file(shipped / "Char.lib", error)) {
+      err << "tolvi-dict: no --base given and no shipped dictionary in "
+          << (shipped.empty() ? std::string("a known place") : PathText(shipped))
+          << "; name the base folder with --base DIR\n";
+      return 2;
+    }
+    base = shipped;
+  }
+  // Writing over the base would destroy what the result is made from.
+  if (SameFolder(*base, *folder)) {
+    err << "tolvi-dict: --out " << PathText(*folder)
+        << " is the base folder; write the result to another folder\n";
+    return 2;
+  }
+
+  // Every faulty line of every list is reported before anything is written.
+  std::vector<UserList> lists;
+  std::vector<dict::Problem> faults;
+  for (const std::string& name : list_names) {
+    lists.push_back(ParseUserList(name, ReadListBytes(name), faults));
+  }
+  if (!faults.empty()) {
+    for (const dict::Problem& fault : faults) err << dict::FormatProblem(fault) << '\n';
+    err << "tolvi-dict: " << Count(faults.size(), "faulty line", "faulty lines")
+        << " in the word lists; nothing written\n";
+    return 1;
+  }
+
+  LayerReport report;
+  const DictionaryFiles layered = LayerUserLists(ReadDictionaryFiles(*base), lists, &report);
+  std::filesystem::create_directories(*folder);
+  dict::BuiltDictionary built;
+  built.files = layered.bytes;
+  dict::WriteDictionaryFolder(*folder, built);
+
+  out << "tolvi-dict: " << PathText(*base) << " with "
+      << Count(lists.size(), "word list", "word lists") << " written to " << PathText(*folder)
+      << ": " << Count(report.added, "entry", "entries") << " added, " << report.replaced
+      << " replaced, " << report.unchanged << " as the base has them\n";
+  if (!report.conflicts.empty()) {
+    out << "tolvi-dict: " << Count(report.conflicts.size(), "conflict", "conflicts")
+        << " between word list entries (the later one wins):\n";
+    for (const dict::Problem& conflict : report.conflicts) {
+      out << "  " << dict::FormatProblem(conflict) << '\n';
+    }
+  }
+
+  // The result must pass the checker like any built folder; a problem the
+  // base already had shows here too.
+  const std::vector<dict::Problem> problems = dict::CheckDictionaryFolder(*folder);
+  for (const dict::Problem& problem : problems) err << dict::FormatProblem(problem) << '\n';
+  if (!problems.empty()) {
+    err << "tolvi-dict: the written dictionary does not pass the check\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace tolvi::words
