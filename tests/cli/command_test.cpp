@@ -338,7 +338,7 @@ TEST_F(CommandTest, ConvertsSeveralFilesInTurnAndStandardInputAsDash) {
                                 (folder.path() / "b.txt").string()},
                                "你好\n");
   EXPECT_EQ(outcome.code, 0) << outcome.err;
-  EXPECT_EQ(outcome.out, "zhōngguó \nnǐhǎo \nrénmín ");
+  EXPECT_EQ(outcome.out, "zhōngguó \nnǐhǎo \nrénmín \n");
 
   const Outcome missing =
       RunProgram({"-d", Dict(), (folder.path() / "a.txt").string(), (folder.path() / "no.txt").string()});

@@ -1,5 +1,8 @@
 #include "tools/cli/progress.h"
 
+#include <csignal>
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace tolvi::cli {
@@ -26,6 +29,35 @@ TEST(ProgressTest, ShowsBarRateAndTimeLeftWhenTheSizeIsKnown) {
 TEST(ProgressTest, ShowsOnlyBytesAndRateWhenTheSizeIsUnknown) {
   EXPECT_EQ(FormatProgress(3072, std::nullopt, 1.0), "3.0 KiB  3.0 KiB/s");
   EXPECT_EQ(FormatProgress(0, std::nullopt, 0.0), "0 B  0 B/s");
+}
+
+TEST(ProgressTest, FitsTheLineToTheTerminalByDroppingPartsInOrder) {
+  const std::uint64_t mib = 1 << 20;
+  const std::pair<int, const char*> cases[] = {
+      {0, "[##########          ]  50%  5.0 MiB / 10.0 MiB  2.5 MiB/s  0:02 left"},
+      {70, "[##########          ]  50%  5.0 MiB / 10.0 MiB  2.5 MiB/s  0:02 left"},
+      {69, "[##########          ]  50%  5.0 MiB / 10.0 MiB  2.5 MiB/s"},
+      {59, "[##########          ]  50%  5.0 MiB / 10.0 MiB  2.5 MiB/s"},
+      {58, "5.0 MiB / 10.0 MiB  2.5 MiB/s"},
+      {30, "5.0 MiB / 10.0 MiB  2.5 MiB/s"},
+      {29, "5.0 MiB / 10.0 MiB"},
+      {19, "5.0 MiB / 10.0 MiB"},
+      {8, "5.0 MiB"},
+  };
+  for (const auto& [columns, line] : cases) {
+    EXPECT_EQ(FormatProgress(5 * mib, 10 * mib, 2.0, columns), line) << columns;
+  }
+}
+
+TEST(ProgressDeathTest, AnInterruptClearsTheLineBeforeTheProgramEnds) {
+  // The line drawn, then its width in blanks between carriage returns.
+  EXPECT_EXIT(
+      {
+        ProgressMeter meter(stderr, 100, 80);
+        meter.Update(50);
+        std::raise(SIGINT);
+      },
+      ::testing::KilledBySignal(SIGINT), "\r\\[#+ +\\]  50%[^\r]*\r +\r$");
 }
 
 }  // namespace

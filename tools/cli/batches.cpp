@@ -90,6 +90,10 @@ bool BatchReader::Fill() {
       fault_ = options_.name + ": invalid UTF-8 at byte offset " + std::to_string(error->offset) +
                " (line " + std::to_string(line) + "): " + error->reason;
     }
+    if (!start_seen_ && !pending_.empty()) {
+      start_seen_ = true;
+      if (pending_.front() == u'\uFEFF') pending_.erase(0, 1);
+    }
   } else {
     std::size_t i = 0;
     if (odd_byte_held_ && count > 0) {

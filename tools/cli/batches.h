@@ -85,6 +85,8 @@ struct Batch {
   LineBreaks line_breaks = LineBreaks::kLf;
 };
 
+// A UTF-8 byte-order mark at the start of UTF-8 input is dropped: it marks
+// the encoding and is no character of the text.
 class BatchReader {
  public:
   BatchReader(ByteSource& source, ReaderOptions options);
@@ -96,6 +98,11 @@ class BatchReader {
   // after that throws InputError. Throws IoError when reading fails.
   bool Next(Batch& batch);
 
+  // How the output's line breaks are written: CR LF, or LF (also for input
+  // with no line break at all).
+  LineBreaks line_breaks() const {
+    return line_breaks_ == LineBreaks::kCrLf ? LineBreaks::kCrLf : LineBreaks::kLf;
+  }
   // Bytes taken from the source so far.
   std::uint64_t bytes_read() const { return bytes_read_; }
   // Replacements made in replace mode, and the offset of the first.
@@ -126,6 +133,7 @@ class BatchReader {
   bool at_end_ = false;
   bool done_ = false;
   bool batch_given_ = false;
+  bool start_seen_ = false;  // the first unit was looked at for a byte-order mark
   std::string fault_;  // set once the input proved undecodable
   std::uint64_t replaced_units_ = 0;  // raw mode replacements
 };

@@ -68,22 +68,59 @@ class FileSink : public ByteSink {
   explicit FileSink(std::FILE* file) : file_(file) {}
   void Write(std::string_view bytes) override {
     if (bytes.empty()) return;
+    // The stream is unbuffered (Run sets it so), so the count is what
+    // reached the file, and "nothing was written" can be told truly.
     const std::size_t count = std::fwrite(bytes.data(), 1, bytes.size(), file_);
     written_ += count;
     if (count < bytes.size()) {
       throw IoError(std::string("cannot write the output: ") + std::strerror(errno));
     }
+    if (!bytes.empty()) last_byte_ = bytes.back();
   }
   std::uint64_t written() const { return written_; }
+  // The last byte written, or 0 before any.
+  char last_byte() const { return last_byte_; }
 
  private:
   std::FILE* file_;
   std::uint64_t written_ = 0;
+  char last_byte_ = 0;
 };
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+// What ended a run: the exit code and the message for the user.
+struct Failure {
+  int code;
+  std::string message;
+};
+
+// The one mapping from an exception to an exit code. `context` names what
+// was under way (an input, the dictionary) for faults whose own message
+// does not; a dictionary fault in one of the `word_lists` is said to be in
+// a word list.
+Failure Classify(const std::exception_ptr& error, const std::string& context,
+                 const std::vector<std::filesystem::path>& word_lists = {}) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const InputError& fault) {
+    return {kExitInput, fault.what()};
+  } catch (const IoError& fault) {
+    return {kExitFailure, fault.what()};
+  } catch (const DictionaryError& fault) {
+    const bool in_list =
+        std::find(word_lists.begin(), word_lists.end(), fault.file()) != word_lists.end();
+    return {kExitDictionary, std::string(in_list ? "word list: " : "dictionary: ") + fault.what()};
+  } catch (const std::bad_alloc&) {
+    return {kExitFailure, context + ": out of memory"};
+  } catch (const std::exception& fault) {
+    return {kExitFailure, context + ": " + fault.what()};
+  } catch (...) {
+    return {kExitFailure, context + ": unknown failure"};
+  }
+}
 
 class Runner {
  public:
@@ -97,98 +134,107 @@ class Runner {
     if (!options_.quiet) std::fprintf(env_.err, "%s: warning: %s\n", kProgram, message.c_str());
   }
 
-  // Says that the output stops early, when some of it was written.
-  int Fail(int code, const std::string& message) {
+  // Reports what stopped the run, and whether any output was written.
+  int Fail(const Failure& failure) {
     if (meter_) meter_->Finish();
-    Error(message);
+    Error(failure.message);
     std::fflush(env_.out);
     Error(sink_.written() > 0 ? "stopped; the output is incomplete"
                               : "stopped; nothing was written");
-    return code;
+    return failure.code;
   }
 
-  int Convert(PinyinPool& pool) {
+  // Converts every input in turn; each is a text of its own.
+  int ConvertAll(PinyinPool& pool) {
     const std::vector<std::string> inputs =
         options_.files.empty() ? std::vector<std::string>{"-"} : options_.files;
     StartProgress(inputs);
+    const StreamSettings settings = Settings();
+    for (const std::string& input : inputs) {
+      if (auto failure = ConvertInput(input, pool, settings, inputs.size() > 1)) {
+        return Fail(*failure);
+      }
+    }
+    if (meter_) meter_->Finish();
+    if (std::fflush(env_.out) != 0 || std::ferror(env_.out)) {
+      return Fail({kExitFailure, std::string("cannot write the output: ") + std::strerror(errno)});
+    }
+    return kExitOk;
+  }
+
+ private:
+  StreamSettings Settings() const {
     StreamSettings settings;
     settings.convert.Flag0 = options_.Flag0;
     settings.convert.flag1 = options_.flag1;
     settings.convert.encoding = options_.raw ? Encoding::kUtf16Le : Encoding::kUtf8;
     settings.jobs = options_.jobs > 0 ? options_.jobs
                                       : std::max(1u, std::thread::hardware_concurrency());
-    std::uint64_t done_before = 0;
-    for (const std::string& input : inputs) {
-      const bool is_stdin = input == "-";
-      const std::string name = is_stdin ? "standard input" : input;
-      std::unique_ptr<std::FILE, FileCloser> opened;
-      std::FILE* file = env_.in;
-      if (!is_stdin) {
-        opened.reset(OpenForReading(input));
-        if (!opened) return Fail(kExitFailure, input + ": cannot open: " + std::strerror(errno));
-        file = opened.get();
-      } else {
-        SetBinaryMode(file);
-      }
-      FileSource source(file, name);
-      ReaderOptions reader_options;
-      reader_options.encoding = settings.convert.encoding;
-      reader_options.replace = options_.replace;
-      reader_options.batch_units = options_.batch_units;
-      reader_options.name = name;
-      BatchReader reader(source, reader_options);
-      std::function<void(std::uint64_t)> progress;
-      if (meter_) {
-        progress = [&](std::uint64_t done) { meter_->Update(done_before + done); };
-      }
-      try {
-        const StreamStats stats = ConvertStream(reader, sink_, pool, settings, progress);
-        if (stats.unpaired > 0) {
-          Warn(name + ": " + std::to_string(stats.unpaired) +
-               " unpaired UTF-16 surrogates in the result (the engine treats each half of a "
-               "character beyond U+FFFF as a character) were written as U+FFFD");
-        }
-      } catch (const InputError& error) {
-        return Fail(kExitInput, error.what());
-      } catch (const IoError& error) {
-        return Fail(kExitFailure, error.what());
-      } catch (const DictionaryError& error) {
-        return Fail(kExitDictionary, std::string("dictionary: ") + error.what());
-      } catch (const std::bad_alloc&) {
-        return Fail(kExitFailure, name + ": out of memory");
-      } catch (const std::exception& error) {
-        return Fail(kExitFailure, name + ": " + error.what());
-      }
-      if (reader.replacements() > 0) {
-        Warn(name + ": replaced " + std::to_string(reader.replacements()) +
-             " undecodable sequences with U+FFFD (the first at byte offset " +
-             std::to_string(reader.first_replacement_offset()) + ")");
-      }
-      done_before += reader.bytes_read();
-    }
-    if (meter_) meter_->Finish();
-    if (std::fflush(env_.out) != 0 || std::ferror(env_.out)) {
-      return Fail(kExitFailure, std::string("cannot write the output: ") + std::strerror(errno));
-    }
-    return kExitOk;
+    return settings;
   }
 
- private:
+  // Converts one input. With `several` inputs, an output that does not end
+  // with a line break gets one, so that the next input's output starts on a
+  // line of its own.
+  std::optional<Failure> ConvertInput(const std::string& input, PinyinPool& pool,
+                                      const StreamSettings& settings, bool several) {
+    const bool is_stdin = input == "-";
+    const std::string name = is_stdin ? "standard input" : input;
+    std::unique_ptr<std::FILE, FileCloser> opened;
+    std::FILE* file = env_.in;
+    if (!is_stdin) {
+      opened.reset(OpenForReading(input));
+      if (!opened) return Failure{kExitFailure, input + ": cannot open: " + std::strerror(errno)};
+      file = opened.get();
+    } else {
+      SetBinaryMode(file);
+    }
+    FileSource source(file, name);
+    BatchReader reader(source, ReaderSettings(settings, name));
+    std::function<void(std::uint64_t)> progress;
+    if (meter_) progress = [&](std::uint64_t done) { meter_->Update(done_before_ + done); };
+    const std::uint64_t written_before = sink_.written();
+    try {
+      const StreamStats stats = ConvertStream(reader, sink_, pool, settings, progress);
+      if (several && !options_.raw && sink_.written() > written_before &&
+          sink_.last_byte() != '\n') {
+        sink_.Write(reader.line_breaks() == LineBreaks::kCrLf ? "\r\n" : "\n");
+      }
+      WarnAbout(name, stats, reader);
+    } catch (...) {
+      return Classify(std::current_exception(), name);
+    }
+    done_before_ += reader.bytes_read();
+    return std::nullopt;
+  }
+
+  ReaderOptions ReaderSettings(const StreamSettings& settings, const std::string& name) const {
+    ReaderOptions reader_options;
+    reader_options.encoding = settings.convert.encoding;
+    reader_options.replace = options_.replace;
+    reader_options.batch_units = options_.batch_units;
+    reader_options.name = name;
+    return reader_options;
+  }
+
+  void WarnAbout(const std::string& name, const StreamStats& stats, const BatchReader& reader) {
+    if (stats.unpaired > 0) {
+      Warn(name + ": " + std::to_string(stats.unpaired) +
+           " unpaired UTF-16 surrogates in the result (the engine treats each half of a "
+           "character beyond U+FFFF as a character) were written as U+FFFD");
+    }
+    if (reader.replacements() > 0) {
+      Warn(name + ": replaced " + std::to_string(reader.replacements()) +
+           " undecodable sequences with U+FFFD (the first at byte offset " +
+           std::to_string(reader.first_replacement_offset()) + ")");
+    }
+  }
+
   void StartProgress(const std::vector<std::string>& inputs) {
     if (options_.quiet) return;
     std::optional<std::uint64_t> total = 0;
     for (const std::string& input : inputs) {
-      std::optional<std::uint64_t> size;
-      if (input == "-") {
-        size = RegularFileSize(env_.in);
-      } else {
-        std::error_code error;
-        const std::filesystem::path path = PathFromUtf8(input);
-        if (std::filesystem::is_regular_file(path, error)) {
-          const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-          if (!error) size = bytes;
-        }
-      }
+      const std::optional<std::uint64_t> size = InputSize(input);
       if (!size) {
         total.reset();
         break;
@@ -196,44 +242,59 @@ class Runner {
       *total += *size;
     }
     const bool automatic = env_.err_is_terminal && !env_.out_is_terminal && total.has_value();
-    if (options_.progress || automatic) meter_.emplace(env_.err, total);
+    if (options_.progress || automatic) meter_.emplace(env_.err, total, env_.err_columns);
+  }
+
+  std::optional<std::uint64_t> InputSize(const std::string& input) const {
+    if (input == "-") return RegularFileSize(env_.in);
+    std::error_code error;
+    const std::filesystem::path path = PathFromUtf8(input);
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    return bytes;
   }
 
   const Options& options_;
   const Environment& env_;
   FileSink& sink_;
   std::optional<ProgressMeter> meter_;
+  std::uint64_t done_before_ = 0;  // input bytes of the inputs before this one
 };
+
+int ReportNoDictionary(const Environment& env, const std::vector<std::filesystem::path>& searched) {
+  std::string places;
+  for (const auto& place : searched) places += "\n  " + place.string();
+  std::fprintf(env.err,
+               "%s: no dictionary found; looked for Char.lib in:%s\n"
+               "Name the dictionary folder with --dict DIR or %s.\n",
+               kProgram, places.c_str(), kDictionaryVariable);
+  return kExitDictionary;
+}
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, const Environment& env) {
+  // Unbuffered: every write reaches the file or fails at once, so a failure
+  // is seen where it happens and the count of bytes written is true.
+  std::setvbuf(env.out, nullptr, _IONBF, 0);
   Options options;
   if (const auto error = ParseOptions(args, options)) {
     std::fprintf(env.err, "%s: %s\n%sTry 'tolvipinyin --help' for more information.\n", kProgram,
                  error->c_str(), UsageLine().c_str());
     return kExitUsage;
   }
-  if (options.help) {
-    std::fputs(HelpText().c_str(), env.out);
-    return std::fflush(env.out) == 0 ? kExitOk : kExitFailure;
-  }
-  if (options.version) {
-    std::fprintf(env.out, "tolvipinyin %s\n", TOLVI_VERSION);
-    return std::fflush(env.out) == 0 ? kExitOk : kExitFailure;
+  if (options.help || options.version) {
+    const std::string text =
+        options.help ? HelpText() : std::string("tolvipinyin ") + TOLVI_VERSION + "\n";
+    const bool written = std::fputs(text.c_str(), env.out) >= 0 && std::fflush(env.out) == 0;
+    if (!written) std::fprintf(env.err, "%s: cannot write the output: %s\n", kProgram, std::strerror(errno));
+    return written ? kExitOk : kExitFailure;
   }
   std::vector<std::filesystem::path> searched;
   const std::optional<std::filesystem::path> folder =
       FindDictionary(options, env.dict_variable, env.executable, searched);
-  if (!folder) {
-    std::string places;
-    for (const auto& place : searched) places += "\n  " + place.string();
-    std::fprintf(env.err,
-                 "%s: no dictionary found; looked for Char.lib in:%s\n"
-                 "Name the dictionary folder with --dict DIR or %s.\n",
-                 kProgram, places.c_str(), kDictionaryVariable);
-    return kExitDictionary;
-  }
+  if (!folder) return ReportNoDictionary(env, searched);
   SetBinaryMode(env.out);
   FileSink sink(env.out);
   Runner runner(options, env, sink);
@@ -246,19 +307,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
     } else {
       pool.emplace(*folder, options.width, words::ReadLayeredDictionary(*folder, word_lists));
     }
-  } catch (const DictionaryError& error) {
-    const bool in_list =
-        std::find(word_lists.begin(), word_lists.end(), error.file()) != word_lists.end();
-    runner.Error(std::string(in_list ? "word list: " : "dictionary: ") + error.what());
-    return kExitDictionary;
-  } catch (const std::bad_alloc&) {
-    runner.Error("out of memory while loading the dictionary");
-    return kExitFailure;
-  } catch (const std::exception& error) {
-    runner.Error(std::string("dictionary: ") + error.what());
-    return kExitDictionary;
+  } catch (...) {
+    const Failure failure =
+        Classify(std::current_exception(), "loading the dictionary", word_lists);
+    runner.Error(failure.message);
+    return failure.code;
   }
-  return runner.Convert(*pool);
+  return runner.ConvertAll(*pool);
 }
 
 }  // namespace tolvi::cli

@@ -45,6 +45,8 @@ struct Environment {
   std::filesystem::path executable;         // the program's own file
   std::optional<std::string> dict_variable;  // value of TOLVIPINYIN_DICT
   bool err_is_terminal = false;
+  // Columns of the terminal on standard error; 0 when unknown.
+  int err_columns = 0;
   bool out_is_terminal = false;
 };
 

@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   env.dict_variable = tolvi::cli::EnvironmentValue(tolvi::cli::kDictionaryVariable);
   env.err_is_terminal = tolvi::cli::IsTerminal(stderr);
   env.out_is_terminal = tolvi::cli::IsTerminal(stdout);
+  env.err_columns = tolvi::cli::TerminalColumns(stderr);
   return tolvi::cli::Run(tolvi::cli::Utf8Arguments(argc, argv), env);
 }

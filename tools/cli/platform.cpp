@@ -1,6 +1,10 @@
 #include "tools/cli/platform.h"
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #ifdef _WIN32
@@ -8,11 +12,50 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace tolvi::cli {
+
+namespace {
+
+// What the signal handler writes; set before the handler is installed.
+char clear_text[512];
+std::atomic<std::size_t> clear_size{0};
+
+void WriteClearText() {
+  const std::size_t size = clear_size.load();
+  if (size == 0) return;
+#ifdef _WIN32
+  _write(2, clear_text, static_cast<unsigned>(size));
+#else
+  [[maybe_unused]] const ssize_t ignored = write(2, clear_text, size);
+#endif
+}
+
+extern "C" void ClearAndEnd(int signal_number) {
+  WriteClearText();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+}  // namespace
+
+void ClearOnInterrupt(const std::string& clear) {
+  const std::size_t size = std::min(clear.size(), sizeof clear_text);
+  clear_size.store(0);
+  if (size == 0) {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return;
+  }
+  std::memcpy(clear_text, clear.data(), size);
+  clear_size.store(size);
+  std::signal(SIGINT, ClearAndEnd);
+  std::signal(SIGTERM, ClearAndEnd);
+}
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   std::u8string text(utf8.begin(), utf8.end());
@@ -42,6 +85,13 @@ std::vector<std::string> Utf8Arguments(int, char**) {
 }
 
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
+
+int TerminalColumns(std::FILE* stream) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  if (!GetConsoleScreenBufferInfo(handle, &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
   struct _stat64 info;
@@ -77,6 +127,12 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 }
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+int TerminalColumns(std::FILE* stream) {
+  struct winsize size {};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
 
 std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
   struct stat info;

@@ -23,6 +23,16 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // Whether `stream` is a terminal.
 bool IsTerminal(std::FILE* stream);
 
+// The width in columns of the terminal behind `stream`, or 0 when it is no
+// terminal or the system cannot tell.
+int TerminalColumns(std::FILE* stream);
+
+// Makes an interrupt or termination signal write `clear` (bytes that erase
+// the progress line) to standard error before the program ends as the
+// signal would end it. An empty text removes the handler again. The text is
+// copied; at most 512 bytes are kept.
+void ClearOnInterrupt(const std::string& clear);
+
 // The size of the file behind `stream` when it is a regular file.
 std::optional<std::uint64_t> RegularFileSize(std::FILE* stream);
 

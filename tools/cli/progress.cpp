@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tools/cli/platform.h"
+
 namespace tolvi::cli {
 
 std::string FormatBytes(std::uint64_t bytes) {
@@ -18,62 +20,89 @@ std::string FormatBytes(std::uint64_t bytes) {
   return text;
 }
 
-std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total,
-                           double seconds) {
-  std::string line;
-  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-  if (total && *total > 0) {
-    const std::uint64_t shown = std::min(done, *total);
-    const double fraction = static_cast<double>(shown) / static_cast<double>(*total);
-    constexpr int kBarWidth = 20;
-    const int filled = static_cast<int>(fraction * kBarWidth);
-    line += '[';
-    line.append(static_cast<std::size_t>(filled), '#');
-    line.append(static_cast<std::size_t>(kBarWidth - filled), ' ');
-    char percent[16];
-    std::snprintf(percent, sizeof percent, "] %3d%%  ", static_cast<int>(fraction * 100));
-    line += percent;
-    line += FormatBytes(shown) + " / " + FormatBytes(*total);
+namespace {
+
+std::string TimeLeft(std::uint64_t done, std::uint64_t total, double rate) {
+  const auto left = static_cast<std::uint64_t>(static_cast<double>(total - done) / rate + 0.5);
+  char text[40];
+  if (left >= 3600) {
+    std::snprintf(text, sizeof text, "  %llu:%02llu:%02llu left",
+                  static_cast<unsigned long long>(left / 3600),
+                  static_cast<unsigned long long>(left / 60 % 60),
+                  static_cast<unsigned long long>(left % 60));
   } else {
-    line += FormatBytes(done);
+    std::snprintf(text, sizeof text, "  %llu:%02llu left",
+                  static_cast<unsigned long long>(left / 60),
+                  static_cast<unsigned long long>(left % 60));
   }
-  line += "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
-  if (total && *total > 0 && rate > 0 && done < *total) {
-    const auto left = static_cast<std::uint64_t>(static_cast<double>(*total - done) / rate + 0.5);
-    char text[32];
-    if (left >= 3600) {
-      std::snprintf(text, sizeof text, "  %llu:%02llu:%02llu left",
-                    static_cast<unsigned long long>(left / 3600),
-                    static_cast<unsigned long long>(left / 60 % 60),
-                    static_cast<unsigned long long>(left % 60));
-    } else {
-      std::snprintf(text, sizeof text, "  %llu:%02llu left",
-                    static_cast<unsigned long long>(left / 60),
-                    static_cast<unsigned long long>(left % 60));
-    }
-    line += text;
-  }
-  return line;
+  return text;
 }
 
-ProgressMeter::ProgressMeter(std::FILE* stream, std::optional<std::uint64_t> total)
-    : stream_(stream), total_(total), start_(std::chrono::steady_clock::now()), last_draw_() {}
+std::string Bar(std::uint64_t shown, std::uint64_t total) {
+  const double fraction = static_cast<double>(shown) / static_cast<double>(total);
+  constexpr int kBarWidth = 20;
+  const int filled = static_cast<int>(fraction * kBarWidth);
+  std::string bar = "[";
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(kBarWidth - filled), ' ');
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "] %3d%%  ", static_cast<int>(fraction * 100));
+  return bar + percent;
+}
+
+}  // namespace
+
+std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total,
+                           double seconds, int columns) {
+  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+  const bool known = total && *total > 0;
+  const std::uint64_t shown = known ? std::min(done, *total) : done;
+  // The parts, in the order they are given up when the line is too long.
+  std::string left = known && rate > 0 && done < *total ? TimeLeft(done, *total, rate) : "";
+  std::string bar = known ? Bar(shown, *total) : "";
+  std::string speed = "  " + FormatBytes(static_cast<std::uint64_t>(rate)) + "/s";
+  const std::string bytes = known ? FormatBytes(shown) + " / " + FormatBytes(*total)
+                                  : FormatBytes(done);
+  auto line = [&] { return bar + bytes + speed + left; };
+  if (columns <= 0) return line();
+  const std::size_t room = static_cast<std::size_t>(columns - 1);
+  for (std::string* part : {&left, &bar, &speed}) {
+    if (line().size() <= room) break;
+    part->clear();
+  }
+  std::string fitted = line();
+  if (fitted.size() > room) fitted.resize(room);
+  return fitted;
+}
+
+ProgressMeter::ProgressMeter(std::FILE* stream, std::optional<std::uint64_t> total, int columns)
+    : stream_(stream),
+      total_(total),
+      start_(std::chrono::steady_clock::now()),
+      columns_(columns),
+      last_draw_() {}
+
+ProgressMeter::~ProgressMeter() { Finish(); }
 
 void ProgressMeter::Update(std::uint64_t done) {
   const auto now = std::chrono::steady_clock::now();
   if (drawn_width_ > 0 && now - last_draw_ < std::chrono::milliseconds(200)) return;
   last_draw_ = now;
   const double seconds = std::chrono::duration<double>(now - start_).count();
-  std::string line = FormatProgress(done, total_, seconds);
+  std::string line = FormatProgress(done, total_, seconds, columns_);
   const std::size_t width = line.size();
   if (width < drawn_width_) line.append(drawn_width_ - width, ' ');
+  if (width > drawn_width_) {
+    drawn_width_ = width;
+    ClearOnInterrupt("\r" + std::string(drawn_width_, ' ') + "\r");
+  }
   std::fprintf(stream_, "\r%s", line.c_str());
   std::fflush(stream_);
-  drawn_width_ = std::max(drawn_width_, width);
 }
 
 void ProgressMeter::Finish() {
   if (drawn_width_ == 0) return;
+  ClearOnInterrupt("");
   std::fprintf(stream_, "\r%s\r", std::string(drawn_width_, ' ').c_str());
   std::fflush(stream_);
   drawn_width_ = 0;

@@ -1,0 +1,170 @@
+// Calls Run() in this process, with files standing in for the standard
+// streams: the exit code and the last messages for each way a run can end.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/dictionary_fixture.h"
+#include "tools/cli/cli.h"
+
+namespace tolvi::cli {
+namespace {
+
+using tolvi::testing::TempFolder;
+using tolvi::testing::WriteBytes;
+
+std::string ReadStream(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char buffer[4096];
+  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
+    text.append(buffer, count);
+  }
+  return text;
+}
+
+struct Outcome {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the command with `input` on standard input; `out_file` replaces the
+// captured standard output (for example /dev/full).
+Outcome RunHere(const std::vector<std::string>& args, const std::string& input,
+                const char* out_file = nullptr) {
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = out_file != nullptr ? std::fopen(out_file, "w") : std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
+  std::rewind(in);
+  Environment env;
+  env.in = in;
+  env.out = out;
+  env.err = err;
+  env.executable = "/nonexistent/bin/tolvipinyin";
+  Outcome outcome;
+  outcome.code = Run(args, env);
+  if (out_file == nullptr) outcome.out = ReadStream(out);
+  outcome.err = ReadStream(err);
+  for (std::FILE* stream : {in, out, err}) std::fclose(stream);
+  return outcome;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : dictionary_(testing::SmallDictionary()) {}
+  std::string Dict() const { return dictionary_.path().string(); }
+  tolvi::testing::FixtureDictionary dictionary_;
+  TempFolder scratch_;
+};
+
+TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
+  WriteBytes(scratch_.path() / "bad.txt", "中国\n\xFF\n");
+  TempFolder empty;
+  TempFolder folder_as_file;
+  tolvi::testing::WriteDictionary(folder_as_file.path(), testing::SmallDictionary());
+  std::filesystem::remove(folder_as_file.path() / "TriChar.lib");
+  std::filesystem::create_directory(folder_as_file.path() / "TriChar.lib");
+  const std::string missing = (scratch_.path() / "none.txt").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    int code;
+    std::string message;  // a part of the error output; empty: no error output
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"-d", Dict()}, "中国\n", kExitOk, "", "zhōngguó \n"},
+      {{"-qj2", "-d", Dict()}, "中国\n", kExitOk, "", "zhōngguó \n"},
+      {{"--bogus"}, "", kExitUsage, "unknown option '--bogus'", ""},
+      {{"-d", empty.path().string()}, "中\n", kExitDictionary, "Char.lib", ""},
+      {{"-d", folder_as_file.path().string()}, "中\n", kExitDictionary, "TriChar.lib", ""},
+      {{}, "中\n", kExitDictionary, "no dictionary found", ""},
+      {{"-d", Dict(), (scratch_.path() / "bad.txt").string()}, "", kExitInput,
+       "invalid UTF-8 at byte offset 7 (line 2)", "zhōngguó \n"},
+      {{"-d", Dict(), "-", missing}, "中国\n", kExitFailure, missing + ": cannot open",
+       "zhōngguó \n"},
+  };
+  for (const Case& test : cases) {
+    const Outcome outcome = RunHere(test.args, test.input);
+    SCOPED_TRACE(test.args.empty() ? "(no arguments)" : test.args.back());
+    EXPECT_EQ(outcome.code, test.code) << outcome.err;
+    EXPECT_EQ(outcome.out, test.out);
+    if (test.message.empty()) {
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      EXPECT_TRUE(Contains(outcome.err, test.message)) << outcome.err;
+    }
+    if (test.code != kExitOk && !test.out.empty()) {
+      EXPECT_TRUE(Contains(outcome.err, "the output is incomplete")) << outcome.err;
+    }
+  }
+}
+
+TEST_F(RunTest, AFullDiskBeforeTheFirstByteSaysNothingWasWritten) {
+  std::FILE* probe = std::fopen("/dev/full", "w");
+  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
+  std::fclose(probe);
+  const Outcome outcome = RunHere({"-d", Dict()}, "中国\n", "/dev/full");
+  EXPECT_EQ(outcome.code, kExitFailure);
+  EXPECT_TRUE(Contains(outcome.err, "cannot write the output")) << outcome.err;
+  EXPECT_TRUE(Contains(outcome.err, "nothing was written")) << outcome.err;
+  EXPECT_FALSE(Contains(outcome.err, "incomplete")) << outcome.err;
+}
+
+TEST_F(RunTest, ADictionaryFileThatIsANamedPipeIsRefusedWithoutWaiting) {
+  TempFolder folder;
+  tolvi::testing::WriteDictionary(folder.path(), testing::SmallDictionary());
+  std::filesystem::remove(folder.path() / "Char.lib");
+  ASSERT_EQ(mkfifo((folder.path() / "Char.lib").c_str(), 0600), 0);
+  const Outcome outcome = RunHere({"-d", folder.path().string()}, "中\n");
+  EXPECT_EQ(outcome.code, kExitDictionary);
+  EXPECT_TRUE(Contains(outcome.err, "Char.lib")) << outcome.err;
+}
+
+TEST_F(RunTest, EveryInputIsATextOfItsOwnAndEndsWithALineBreak) {
+  WriteBytes(scratch_.path() / "a.txt", "中国");
+  WriteBytes(scratch_.path() / "b.txt", "人民\r\n中国");
+  WriteBytes(scratch_.path() / "empty.txt", "");
+  const std::string a = (scratch_.path() / "a.txt").string();
+  const std::string b = (scratch_.path() / "b.txt").string();
+  const std::string none = (scratch_.path() / "empty.txt").string();
+  EXPECT_EQ(RunHere({"-d", Dict(), a, none, b, a}, "").out,
+            "zhōngguó \nrénmín \r\nzhōngguó \r\nzhōngguó \n");
+  // One input is written exactly as the engine gives it.
+  EXPECT_EQ(RunHere({"-d", Dict(), a}, "").out, "zhōngguó ");
+  // The annotated layout: each file's pairs stay whole.
+  const Outcome annotated = RunHere({"-d", Dict(), "-l", "annotated", a, a}, "");
+  const std::string single = RunHere({"-d", Dict(), "-l", "annotated", a}, "").out;
+  EXPECT_EQ(annotated.out, single + "\n" + single + "\n");
+}
+
+TEST_F(RunTest, AByteOrderMarkAtTheStartIsDropped) {
+  for (const char* layout : {"readings", "inline", "annotated"}) {
+    const std::string plain = RunHere({"-d", Dict(), "-l", layout}, "中国。\n人民\n").out;
+    for (const char* batch : {"1", "262144"}) {
+      EXPECT_EQ(RunHere({"-d", Dict(), "-l", layout, "--batch-size", batch},
+                        "\xEF\xBB\xBF中国。\n人民\n")
+                    .out,
+                plain)
+          << layout;
+    }
+  }
+  // Elsewhere U+FEFF is a character like any other.
+  EXPECT_NE(RunHere({"-d", Dict(), "-l", "inline"}, "中\xEF\xBB\xBF国\n").out,
+            RunHere({"-d", Dict(), "-l", "inline"}, "中国\n").out);
+}
+
+}  // namespace
+}  // namespace tolvi::cli
