@@ -2,7 +2,7 @@
 # Regenerates data/dict/ from pinned Debian and npm packages.
 #
 #   data/build-dictionary.sh [--label-counts FILE | --defaults TABLE] [--out DIR]
-#                            [--keep-work DIR]
+#                            [--keep-work DIR] [--audit REPORT]
 #
 # Needs: apt-get (with current package lists: run apt-get update once),
 # dpkg-deb, bzip2, node and npm (scripts/packages/dictionary.apt), and a
@@ -14,6 +14,9 @@
 # training-split counts, ../shared/data/cpp-train/label-counts.tsv) that
 # table is first made again from those counts and the other evidence;
 # --defaults TABLE uses another table (to measure one made without counts).
+# --audit REPORT also fetches a second word source and writes the audit of
+# the word lists against it (data/audit-words.mjs) to REPORT. The word lists
+# are corrected by data/sources/word-corrections.tsv.
 # Every step sorts or keeps source order, so two runs give the same bytes.
 set -euo pipefail
 
@@ -23,6 +26,7 @@ tool=${TOLVI_DICT:-$repo/build/bin/tolvi-dict}
 out=$here/dict
 counts=""
 keep=""
+audit=""
 defaults=$here/sources/default-readings.tsv
 while [ $# -gt 0 ]; do
   case $1 in
@@ -30,7 +34,8 @@ while [ $# -gt 0 ]; do
     --defaults) defaults=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
     --out) out=$2; shift 2 ;;
     --keep-work) keep=$2; shift 2 ;;
-    *) echo "usage: $0 [--label-counts FILE | --defaults TABLE] [--out DIR] [--keep-work DIR]" >&2; exit 2 ;;
+    --audit) audit=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    *) echo "usage: $0 [--label-counts FILE | --defaults TABLE] [--out DIR] [--keep-work DIR] [--audit REPORT]" >&2; exit 2 ;;
   esac
 done
 [ -x "$tool" ] || { echo "build-dictionary: no tolvi-dict at $tool (set TOLVI_DICT)" >&2; exit 1; }
@@ -41,7 +46,7 @@ trap cleanup EXIT
 mkdir -p "$work/src"
 
 echo "build-dictionary: fetching the pinned packages"
-bash "$here/fetch-packages.sh" "$work"
+bash "$here/fetch-packages.sh" "$work" ${audit:+--audit}
 
 go_dict=$work/root/usr/share/gocode/src/github.com/mozillazg/go-pinyin/pinyin_dict.go
 polyphone=$(echo "$work"/npm/pinyin-pro-3*/package/dist/esm/data)
@@ -66,9 +71,17 @@ echo "build-dictionary: extracting the source lists"
 # 13) for rare words (docs/accuracy.md).
 node "$here/extract-sources.mjs" --go-pinyin "$go_dict" --defaults "$defaults" \
   --polyphone-words "$polyphone" --words-json "$words_json" \
-  --plain-limit "${plain_limit:-20000}" \
+  --plain-limit "${plain_limit:-20000}" --corrections "$here/sources/word-corrections.tsv" \
   --frequent-json "$complete_json" --frequent-limit "${frequent_limit:-10000}" \
   --out "$work/src"
+
+if [ -n "$audit" ]; then
+  echo "build-dictionary: auditing the word lists into $audit"
+  node "$here/audit-words.mjs" --go-pinyin "$go_dict" \
+    --phrases "$(echo "$work"/npm/pinyin-4*/package/lib/cjs/pinyin.js)" \
+    --words "$work/src/words-polyphone.txt" --words "$work/src/words-common.txt" \
+    --words "$work/src/words-frequent.txt" > "$audit"
+fi
 
 # Traditional forms of the simplified words, with the same syllables; only
 # those that differ from the simplified form are kept.
