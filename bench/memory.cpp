@@ -14,8 +14,9 @@
 #include <optional>
 #include <string>
 
+#include <tolvi/pinyin.h>
+
 #include "bench/bench_support.h"
-#include "component/pinyin.h"
 
 namespace {
 

@@ -21,8 +21,9 @@
 #include <string>
 #include <vector>
 
+#include <tolvi/pinyin.h>
+
 #include "bench/bench_support.h"
-#include "component/pinyin.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "component/dictionary_error.h"
+#include <tolvi/dictionary_error.h>
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
 
 #include "convert/annotate.h"
 #include "convert/inline.h"

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "component/dictionary_error.h"
+#include <tolvi/dictionary_error.h>
+
 #include "dictionary/text_marks.h"
 
 namespace tolvi {

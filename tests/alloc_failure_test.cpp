@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "tests/dictionary_fixture.h"
 
 namespace {

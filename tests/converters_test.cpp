@@ -1,8 +1,8 @@
 // The six layouts through the Pinyin class, on small fixture dictionaries.
 
 #include <gtest/gtest.h>
+#include <tolvi/pinyin.h>
 
-#include "component/pinyin.h"
 #include "tests/dictionary_fixture.h"
 
 namespace tolvi {

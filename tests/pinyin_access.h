@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "dictionary/char_table.h"
 
 namespace tolvi {

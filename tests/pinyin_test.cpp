@@ -1,7 +1,7 @@
 // The Pinyin class: creation, the stored selector pair, CharNum, and what a
 // call leaves in the caller's Text.
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "tests/dictionary_fixture.h"
 
 namespace tolvi {

@@ -8,7 +8,8 @@
 #include <exception>
 #include <string>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "tests/dictionary_fixture.h"
 
 namespace tolvi {

@@ -9,7 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "convert/scan.h"
 #include "dictionary/reader.h"
 #include "tools/dict/text_rules.h"

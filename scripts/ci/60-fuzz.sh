@@ -16,13 +16,13 @@ seconds=${TOLVI_FUZZ_SECONDS:-60}
 out=build-fuzz
 cxx=${TOLVI_FUZZ_CXX:-clang++}
 sanitizers="address,undefined"
-common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=all -I.)
+common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=all -I. -Iinclude)
 mkdir -p "$out/obj" "$out/bin" "$out/logs" "$out/artifacts"
 
 # The engine and the pieces the targets share, built once with coverage
 # instrumentation. The engine's sources are taken by folder so that a file
 # added there is fuzzed without touching this script.
-sources=(component/pinyin.cpp dictionary/*.cpp convert/*.cpp tests/dictionary_fixture.cpp
+sources=(component/*.cpp dictionary/*.cpp convert/*.cpp tests/dictionary_fixture.cpp
          tools/cli/utf8.cpp)
 objects=()
 jobs=()

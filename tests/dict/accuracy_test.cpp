@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <tolvi/pinyin.h>
+
 #include "bench/accuracy/accuracy.h"
-#include "component/pinyin.h"
 #include "dictionary/reader.h"
 #include "tests/dictionary_fixture.h"
 

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "tests/dictionary_fixture.h"
 #include "tools/dict/dict_tool.h"
 

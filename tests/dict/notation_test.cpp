@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "dictionary/reader.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/dict/dict_tool.h"

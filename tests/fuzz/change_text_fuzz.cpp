@@ -31,7 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "tests/dictionary_fixture.h"
 #include "tests/fuzz/fuzz_check.h"
 

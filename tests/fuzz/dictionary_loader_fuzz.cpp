@@ -26,7 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "convert/annotate.h"
 #include "convert/inline.h"
 #include "convert/readings.h"

@@ -9,7 +9,8 @@
 #include <map>
 #include <unordered_map>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "dictionary/char_table.h"
 #include "dictionary/reader.h"
 #include "tools/dict/dict_tool.h"

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "component/pinyin.h"
+#include <tolvi/pinyin.h>
+
 #include "dictionary/reader.h"
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/syllable.h"

@@ -1,7 +1,6 @@
 // tolvi::DictionaryError: why a dictionary file cannot be used.
 //
-// Installed as <tolvi/dictionary_error.h> and included by <tolvi/pinyin.h>,
-// so a consumer includes only the latter. The class depends on nothing but
+// Included by <tolvi/pinyin.h>, so a consumer includes only the latter. The class depends on nothing but
 // the standard library; the dictionary reader raises it and the component
 // passes it on.
 

@@ -42,8 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "dictionary_error.h"  // installed beside this header as <tolvi/dictionary_error.h>
+#include <tolvi/dictionary_error.h>
 
 namespace tolvi {
 
