@@ -4,7 +4,9 @@
 #include "tools/cli/batches.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,6 +207,20 @@ TEST_F(BatchesTest, OddByteOfRawInputFailsOrBecomesReplacement) {
   }
 }
 
+// A reader over `input` that takes at most `most` bytes a read, with
+// batches of one line wherever the reads allow.
+struct SmallBatches {
+  SmallBatches(std::string input, std::size_t most)
+      : source(std::move(input), most), reader(source, Options()) {}
+  static ReaderOptions Options() {
+    ReaderOptions options;
+    options.batch_units = 1;
+    return options;
+  }
+  MemorySource source;
+  BatchReader reader;
+};
+
 TEST(ConvertStreamTest, AnyNumberOfWorkersGivesTheSameOutputInOrder) {
   FixtureDictionary dictionary(testing::SmallDictionary());
   // Many short lines, so that batches of one line keep several workers busy.
@@ -221,15 +237,12 @@ TEST(ConvertStreamTest, AnyNumberOfWorkersGivesTheSameOutputInOrder) {
       expected = ConvertWholePair(pinyin, input, pair);
     }
     for (const unsigned jobs : {1u, 2u, 4u, 8u}) {
-      MemorySource source(input, 7);
-      ReaderOptions options;
-      options.batch_units = 1;
-      BatchReader reader(source, options);
+      SmallBatches batches(input, 7);
       MemorySink sink;
       StreamSettings settings;
       settings.convert = {pair.Flag0, pair.flag1, Encoding::kUtf8};
       settings.jobs = jobs;
-      const StreamStats stats = ConvertStream(reader, sink, pool, settings, nullptr);
+      const StreamStats stats = ConvertStream(batches.reader, sink, pool, settings, nullptr);
       EXPECT_EQ(sink.bytes(), expected) << "pair (" << int{pair.Flag0} << "," << int{pair.flag1}
                                         << "), " << jobs << " jobs";
       EXPECT_GE(stats.batches, 2u);
@@ -257,6 +270,62 @@ TEST(ConvertStreamTest, WritesEverythingBeforeAnInputFaultThenThrows) {
     for (int i = 0; i < 50; ++i) expected += "我wǒ爱ài中国zhōngguó。\n";
     EXPECT_EQ(sink.bytes(), expected) << jobs << " jobs";
   }
+}
+
+TEST(ConvertStreamTest, AFailingBatchLosesNoneOfTheBatchesBeforeIt) {
+  // Batch 0 is slow, batch 2 fails at once: batches 0 and 1 must still be
+  // written, whatever the number of workers, and batch 2's failure thrown.
+  // A failing load of a worker's instance counts the same way.
+  FixtureDictionary dictionary(testing::SmallDictionary());
+  const std::string input = "slow\nfast\nfail\nfast\nfast\nslow\nfast\n";
+  for (const unsigned jobs : {1u, 2u, 3u, 8u}) {
+    PinyinPool pool(dictionary.path(), 75);
+    SmallBatches batches(input, 5);  // one line per read, so one line per batch
+    MemorySink sink;
+    StreamSettings settings;
+    settings.jobs = jobs;
+    settings.convert_batch = [](Pinyin&, Batch& batch, const ConvertSettings&, std::size_t*) {
+      const std::u16string_view text(batch.text);
+      if (text.substr(0, 4) == u"slow") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (text.substr(0, 4) == u"fail") throw IoError("batch failed");
+      return std::string(text.substr(0, 4) == u"slow" ? "S" : "F");
+    };
+    try {
+      ConvertStream(batches.reader, sink, pool, settings, nullptr);
+      ADD_FAILURE() << jobs << " jobs: no failure";
+    } catch (const IoError& error) {
+      EXPECT_STREQ(error.what(), "batch failed");
+    }
+    EXPECT_EQ(sink.bytes(), "SF") << jobs << " jobs";
+  }
+}
+
+TEST(ConvertStreamTest, AWorkerThatCannotLoadItsInstanceStopsTheRunInOrder) {
+  // The pool's first instance loads; then the dictionary goes away, so
+  // every further worker fails to load and reports it for the batch it took.
+  tolvi::testing::TempFolder folder;
+  tolvi::testing::WriteDictionary(folder.path(), testing::SmallDictionary());
+  PinyinPool pool(folder.path(), 75);
+  std::filesystem::remove(folder.path() / "Char.lib");
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += "中国\n";
+  SmallBatches batches(input, 7);
+  MemorySink sink;
+  StreamSettings settings;
+  settings.jobs = 4;
+  settings.convert_batch = [](Pinyin& pinyin, Batch& batch, const ConvertSettings& convert,
+                              std::size_t* unpaired) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // lets the queue fill
+    return ConvertBatch(pinyin, batch, convert, unpaired);
+  };
+  try {
+    ConvertStream(batches.reader, sink, pool, settings, nullptr);
+  } catch (const DictionaryError&) {
+  }
+  // Whatever was written is a run of whole batches from the start.
+  std::string expected;
+  while (expected.size() < sink.bytes().size()) expected += "zhōngguó \n";
+  EXPECT_EQ(sink.bytes(), expected);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tools/cli/pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <map>
@@ -37,6 +39,12 @@ void PinyinPool::Release(std::unique_ptr<Pinyin> pinyin) {
 
 namespace {
 
+std::string ConvertOne(const StreamSettings& settings, Pinyin& pinyin, Batch& batch,
+                       std::size_t* unpaired) {
+  if (settings.convert_batch) return settings.convert_batch(pinyin, batch, settings.convert, unpaired);
+  return ConvertBatch(pinyin, batch, settings.convert, unpaired);
+}
+
 StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
                                 const StreamSettings& settings,
                                 const std::function<void(std::uint64_t)>& progress) {
@@ -47,7 +55,7 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   try {
     while (reader.Next(batch)) {
       if (progress) progress(reader.bytes_read());
-      sink.Write(ConvertBatch(*pinyin, batch, settings.convert, &stats.unpaired));
+      sink.Write(ConvertOne(settings, *pinyin, batch, &stats.unpaired));
       ++stats.batches;
     }
   } catch (...) {
@@ -58,62 +66,237 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   return stats;
 }
 
-// State shared by the calling thread and the workers, guarded by `mutex`.
-struct Shared {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::pair<std::uint64_t, Batch>> work;
-  std::map<std::uint64_t, std::string> results;
-  std::size_t available = 0;  // workers idle or still loading
-  bool input_ended = false;
-  bool stop = false;
-  std::exception_ptr failure;  // the first failure of a worker
-  std::size_t unpaired = 0;
+// The outcomes of batches that finish in any order, handed out in input
+// order. An outcome is the batch's bytes, or the failure that stopped it.
+// Thread-safe.
+class OrderedResults {
+ public:
+  void Put(std::uint64_t index, std::string bytes, std::size_t unpaired) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_.emplace(index, Outcome{std::move(bytes), nullptr});
+    unpaired_ += unpaired;
+    ready_.notify_all();
+  }
+
+  void Fail(std::uint64_t index, std::exception_ptr failure) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_.emplace(index, Outcome{{}, std::move(failure)});
+    first_failure_ = std::min(first_failure_, index);
+    ready_.notify_all();
+  }
+
+  // Whether batch `index` is done.
+  bool Ready(std::uint64_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return done_.count(index) > 0;
+  }
+
+  // Waits until batch `index` is done and returns its bytes, or throws the
+  // failure that stopped it.
+  std::string Take(std::uint64_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [&] { return done_.count(index) > 0; });
+    auto found = done_.find(index);
+    Outcome outcome = std::move(found->second);
+    done_.erase(found);
+    if (outcome.failure) std::rethrow_exception(outcome.failure);
+    return std::move(outcome.bytes);
+  }
+
+  // Batches after the first failed one need not be converted: their output
+  // is never written.
+  bool Needed(std::uint64_t index) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return index < first_failure_;
+  }
+
+  std::size_t unpaired() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unpaired_;
+  }
+
+ private:
+  struct Outcome {
+    std::string bytes;
+    std::exception_ptr failure;
+  };
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::map<std::uint64_t, Outcome> done_;
+  std::uint64_t first_failure_ = UINT64_MAX;
+  std::size_t unpaired_ = 0;
 };
 
-void Work(Shared& shared, PinyinPool& pool, const ConvertSettings& settings) {
+// Batches waiting for a worker, in input order; it also counts the workers
+// free to take one, so that a new worker is started only when needed.
+// Thread-safe.
+class WorkQueue {
+ public:
+  void Push(std::uint64_t index, Batch batch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.emplace_back(index, std::move(batch));
+    changed_.notify_one();
+  }
+
+  // Whether more batches wait than workers are free for them.
+  bool NeedsWorker() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return items_.size() > free_;
+  }
+
+  // Counts a worker about to start as free.
+  void AddWorker() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++free_;
+  }
+
+  // Called by a free worker: waits for the next batch; false once the
+  // queue is closed and holds none.
+  bool Pop(std::uint64_t& index, Batch& batch) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return false;
+    index = items_.front().first;
+    batch = std::move(items_.front().second);
+    items_.pop_front();
+    --free_;
+    return true;
+  }
+
+  // Called by a worker when it has finished the batch it took.
+  void Done() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++free_;
+  }
+
+  // No more batches come; with `discard`, those still waiting are dropped.
+  void Close(bool discard) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    if (discard) items_.clear();
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::uint64_t, Batch>> items_;
+  std::size_t free_ = 0;
+  bool closed_ = false;
+};
+
+// A worker: converts batches from the queue with an instance of its own
+// until the queue is closed. A worker whose instance cannot be loaded
+// reports that as the outcome of each batch it takes.
+void Work(WorkQueue& queue, OrderedResults& results, PinyinPool& pool,
+          const StreamSettings& settings) {
   std::unique_ptr<Pinyin> pinyin;
+  std::exception_ptr load_failure;
   try {
     pinyin = pool.Acquire();
   } catch (...) {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (!shared.failure) shared.failure = std::current_exception();
-    shared.stop = true;
-    --shared.available;
-    shared.changed.notify_all();
-    return;
+    load_failure = std::current_exception();
   }
-  std::unique_lock<std::mutex> lock(shared.mutex);
-  while (true) {
-    shared.changed.wait(lock, [&] { return shared.stop || !shared.work.empty() || shared.input_ended; });
-    if (shared.stop || shared.work.empty()) break;
-    auto [index, batch] = std::move(shared.work.front());
-    shared.work.pop_front();
-    --shared.available;
-    lock.unlock();
-    std::string bytes;
-    std::size_t unpaired = 0;
+  std::uint64_t index = 0;
+  Batch batch;
+  while (queue.Pop(index, batch)) {
+    if (!results.Needed(index)) {
+      // Later than a failed batch: never written.
+    } else if (load_failure) {
+      results.Fail(index, load_failure);
+    } else {
+      try {
+        std::size_t unpaired = 0;
+        std::string bytes = ConvertOne(settings, *pinyin, batch, &unpaired);
+        results.Put(index, std::move(bytes), unpaired);
+      } catch (...) {
+        results.Fail(index, std::current_exception());
+      }
+    }
+    queue.Done();
+  }
+  if (pinyin) pool.Release(std::move(pinyin));
+}
+
+// The calling thread's side of a parallel conversion: reads batches into
+// the queue, starts workers as batches wait, and writes the outcomes in
+// input order. At most `limit` batches are read and not yet written.
+class ParallelStream {
+ public:
+  ParallelStream(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
+                 const StreamSettings& settings)
+      : reader_(reader),
+        sink_(sink),
+        pool_(pool),
+        settings_(settings),
+        limit_(2 * std::uint64_t{settings.jobs} + 1) {}
+
+  StreamStats Run(const std::function<void(std::uint64_t)>& progress) {
     std::exception_ptr failure;
     try {
-      bytes = ConvertBatch(*pinyin, batch, settings, &unpaired);
+      ReadAndWrite(progress);
     } catch (...) {
       failure = std::current_exception();
     }
-    lock.lock();
-    ++shared.available;
-    if (failure) {
-      if (!shared.failure) shared.failure = failure;
-      shared.stop = true;
-    } else {
-      shared.results.emplace(index, std::move(bytes));
-      shared.unpaired += unpaired;
-    }
-    shared.changed.notify_all();
+    queue_.Close(failure != nullptr);
+    for (std::thread& worker : workers_) worker.join();
+    if (failure) std::rethrow_exception(failure);
+    StreamStats stats;
+    stats.batches = static_cast<std::size_t>(written_);
+    stats.unpaired = results_.unpaired();
+    stats.workers = static_cast<unsigned>(workers_.size());
+    return stats;
   }
-  --shared.available;
-  lock.unlock();
-  pool.Release(std::move(pinyin));
-}
+
+ private:
+  // Throws the first failure, after writing every batch before it.
+  void ReadAndWrite(const std::function<void(std::uint64_t)>& progress) {
+    Batch batch;
+    while (true) {
+      while (submitted_ - written_ >= limit_) WriteNext();
+      while (written_ < submitted_ && results_.Ready(written_)) WriteNext();
+      bool more = false;
+      try {
+        more = reader_.Next(batch);
+      } catch (...) {
+        // A read failure takes the place of the next batch, so that the
+        // batches before it are still written.
+        results_.Fail(submitted_++, std::current_exception());
+        break;
+      }
+      if (!more) break;
+      if (progress) progress(reader_.bytes_read());
+      Submit(std::move(batch));
+      batch = Batch{};
+    }
+    while (written_ < submitted_) WriteNext();
+  }
+
+  void Submit(Batch batch) {
+    queue_.Push(submitted_++, std::move(batch));
+    if (queue_.NeedsWorker() && workers_.size() < settings_.jobs) {
+      queue_.AddWorker();
+      workers_.emplace_back(Work, std::ref(queue_), std::ref(results_), std::ref(pool_),
+                            std::cref(settings_));
+    }
+  }
+
+  void WriteNext() {
+    sink_.Write(results_.Take(written_));  // throws the batch's failure
+    ++written_;
+  }
+
+  BatchReader& reader_;
+  ByteSink& sink_;
+  PinyinPool& pool_;
+  const StreamSettings& settings_;
+  const std::uint64_t limit_;
+  OrderedResults results_;
+  WorkQueue queue_;
+  std::vector<std::thread> workers_;
+  std::uint64_t submitted_ = 0;
+  std::uint64_t written_ = 0;
+};
 
 }  // namespace
 
@@ -121,89 +304,8 @@ StreamStats ConvertStream(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
                           const StreamSettings& settings,
                           const std::function<void(std::uint64_t)>& progress) {
   if (settings.jobs <= 1) return ConvertOnThisThread(reader, sink, pool, settings, progress);
-
-  StreamStats stats;
-  Shared shared;
-  std::vector<std::thread> workers;
-  const std::uint64_t in_flight_limit = 2 * std::uint64_t{settings.jobs} + 1;
-  std::uint64_t submitted = 0;
-  std::uint64_t written = 0;
-  std::exception_ptr failure;
-  // A read failure still lets the batches before it be written.
-  std::exception_ptr read_failure;
-
-  // Writes the results that are ready, in order; with `wait`, first waits
-  // until the next one is ready. False once a worker has failed.
-  auto write_ready = [&](bool wait) {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    while (written < submitted) {
-      if (wait) {
-        shared.changed.wait(lock, [&] { return shared.stop || shared.results.count(written) > 0; });
-      }
-      auto next = shared.results.find(written);
-      if (next == shared.results.end()) return !shared.stop;
-      std::string bytes = std::move(next->second);
-      shared.results.erase(next);
-      lock.unlock();
-      sink.Write(bytes);  // may throw IoError
-      lock.lock();
-      ++written;
-      wait = false;
-    }
-    return !shared.stop;
-  };
-
-  try {
-    Batch batch;
-    while (true) {
-      if (!write_ready(false)) break;
-      while (submitted - written >= in_flight_limit) {
-        if (!write_ready(true)) break;
-      }
-      if (submitted - written >= in_flight_limit) break;  // a worker failed
-      bool more = false;
-      try {
-        more = reader.Next(batch);
-      } catch (const InputError&) {
-        read_failure = std::current_exception();
-      } catch (const IoError&) {
-        read_failure = std::current_exception();
-      }
-      if (!more) break;
-      if (progress) progress(reader.bytes_read());
-      std::lock_guard<std::mutex> lock(shared.mutex);
-      shared.work.emplace_back(submitted++, std::move(batch));
-      batch = Batch{};
-      if (shared.work.size() > shared.available && workers.size() < settings.jobs) {
-        ++shared.available;
-        workers.emplace_back(Work, std::ref(shared), std::ref(pool), std::cref(settings.convert));
-      }
-      shared.changed.notify_all();
-    }
-    {
-      std::lock_guard<std::mutex> lock(shared.mutex);
-      shared.input_ended = true;
-      shared.changed.notify_all();
-    }
-    while (written < submitted && write_ready(true)) {
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (failure) shared.stop = true;
-    shared.input_ended = true;
-    shared.changed.notify_all();
-  }
-  for (std::thread& worker : workers) worker.join();
-  if (shared.failure) std::rethrow_exception(shared.failure);
-  if (failure) std::rethrow_exception(failure);
-  if (read_failure) std::rethrow_exception(read_failure);
-  stats.batches = static_cast<std::size_t>(written);
-  stats.unpaired = shared.unpaired;
-  stats.workers = static_cast<unsigned>(workers.size());
-  return stats;
+  ParallelStream stream(reader, sink, pool, settings);
+  return stream.Run(progress);
 }
 
 }  // namespace tolvi::cli

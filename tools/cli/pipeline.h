@@ -57,10 +57,17 @@ class PinyinPool {
   std::vector<std::unique_ptr<Pinyin>> idle_;
 };
 
+// Converts one batch; ConvertBatch unless a test puts another in its place.
+using BatchConverter = std::function<std::string(Pinyin& pinyin, Batch& batch,
+                                                 const ConvertSettings& settings,
+                                                 std::size_t* unpaired)>;
+
 struct StreamSettings {
   ConvertSettings convert;
   // Workers, at least 1; with 1 everything runs on the calling thread.
   unsigned jobs = 1;
+  // Empty: ConvertBatch.
+  BatchConverter convert_batch;
 };
 
 struct StreamStats {
@@ -72,8 +79,9 @@ struct StreamStats {
 // Converts all of `reader` into `sink`. `progress`, when set, is called on
 // the calling thread with the count of input bytes read so far. On a
 // failure (InputError, IoError, DictionaryError, std::bad_alloc) every
-// result before the failing batch has been written, and the failure is
-// thrown again to the caller.
+// result before the failing batch has been written, for any number of
+// workers, and the failure is thrown again to the caller. When several
+// batches fail, the earliest one's failure is thrown.
 StreamStats ConvertStream(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
                           const StreamSettings& settings,
                           const std::function<void(std::uint64_t)>& progress);
