@@ -9,20 +9,24 @@
 //     through any sequence of pairs converts exactly like one prepared only
 //     for the last pair.
 //
-// Every layout is checked on instances that only ever see one pair. One
-// input in eight (bits 2 to 4 of the call-count byte all zero) also runs
-// its pairs through one more instance that serves all inputs, so its
-// history runs through the whole session and meets every table state; a
-// finding prints the last pairs it was given, since replaying that input
-// alone starts from another history. Preparations dominate the cost under
-// the sanitizers, hence the one in eight and no fresh instance per input.
+// Every layout is checked on instances that only ever see one pair, kept
+// from one input to the next, so an ordinary input prepares nothing and
+// costs only its conversions. Every 16th input also runs its pairs through
+// one more instance that serves all inputs, so its history runs through the
+// whole session and meets every table state; a finding prints the last
+// pairs it was given, since replaying that input alone starts from another
+// history. A pair change rewrites the whole 65,536-record table, which
+// costs a few hundred ordinary inputs under the sanitizers, and a schedule
+// by count (not by an input byte the fuzzer could learn to set) keeps that
+// cost bounded.
 //
-// Input layout: 2 bytes CharNum (little-endian, any value), 1 byte number
-// of calls (1 to 4), 2 bytes selector pair per call, then the text. Each
-// text byte below 0x40 picks one of 64 units the dictionary cares about;
-// any other byte is followed by two bytes of a raw UTF-16LE unit, so every
-// text is reachable. A selector byte of 0x80 or more is used as is; a lower
-// one is taken modulo 3, which keeps valid pairs common.
+// Input layout: 2 bytes CharNum (little-endian, any value), 1 byte whose
+// low two bits give the number of calls (1 to 4), 2 bytes selector pair per
+// call, then the text. Each text byte below 0x40 picks one of 64 units the
+// dictionary cares about; any other byte is followed by two bytes of a raw
+// UTF-16LE unit, so every text is reachable. A selector byte of 0x80 or
+// more is used as is; a lower one is taken modulo 3, which keeps valid
+// pairs common.
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +103,7 @@ struct Instances {
   // pairs it was given.
   Pinyin pinyin{dictionary.path()};
   std::string history;
+  std::uint64_t inputs = 0;  // inputs run so far
   // reference[PairIndex(f0, f1)] only ever converts with that one pair, so
   // its table is always that of a fresh instance prepared for it.
   std::vector<std::unique_ptr<Pinyin>> reference;
@@ -212,10 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          std::to_string(char_num) + ") left " + std::to_string(pinyin.CharNum()));
   }
 
-  // One input in eight also runs its pairs through the instance with a
-  // history; the others check the layouts at full speed on instances that
-  // never change their pair.
-  const bool through_history = (data[2] & 0x1C) == 0;
+  // Every 16th input also runs its pairs through the instance with a
+  // history; all of them check the layouts on instances that never change
+  // their pair.
+  const bool through_history = ++shared.inputs % 16 == 0;
   for (const auto& [Flag0, flag1] : pairs) {
     const bool valid = IsValidPair(Flag0, flag1);
     Pinyin& fixed = valid ? *shared.reference[static_cast<std::size_t>(PairIndex(Flag0, flag1))]

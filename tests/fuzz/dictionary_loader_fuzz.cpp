@@ -9,10 +9,13 @@
 // Input layout: 1 control byte, then the four files Char.lib, BiChar.lib,
 // TriChar.lib and QuadrChar.lib in that order, separated by the bytes
 // "\n--\n" (a missing file is empty). Control bits 0 to 2 pick the pair
-// (0 to 5; 6 and 7 name no layout), bits 6 and 7 CharNum. When bits 3 to 5
-// are all zero (one input in eight) the files are also written to a folder
-// and loaded through Pinyin itself, which must agree; the disk round trip
-// and the preparations it brings are what make it the slow path.
+// (0 to 5; 6 and 7 name no layout), bits 6 and 7 CharNum. One input in 32,
+// picked by a hash of all its bytes, also checks all 65,536 records and
+// writes the files to a folder to be loaded through Pinyin itself, which
+// must agree; the disk round trip and the second table are what make it the
+// slow path. A hash rather than a control bit keeps the fuzzer from
+// learning to take the slow path on most inputs, and a finding still
+// replays from its input alone.
 
 #include <algorithm>
 #include <array>
@@ -141,6 +144,20 @@ std::optional<Failure> ReadFormat(const std::array<std::string_view, 4>& files, 
 
 // --- The loader under test. ---
 
+// A fault in a line is kMalformed and names the line; the only fault of a
+// whole file these inputs can make is an empty file. what() ends with the
+// detail, which is never empty.
+void CheckFault(const DictionaryError& error, bool in_a_line) {
+  const std::string what = error.what();
+  if (in_a_line ? error.fault() != DictionaryFault::kMalformed || error.line() == 0
+                : error.fault() != DictionaryFault::kEmpty) {
+    Fail("wrong fault kind or line for: " + what);
+  }
+  if (error.detail().empty() || !what.ends_with(error.detail())) {
+    Fail("what() does not end with the detail: " + what);
+  }
+}
+
 std::optional<Failure> LoadInMemory(const std::array<std::string_view, 4>& files,
                                     CharTable& table) {
   std::size_t f = 0;
@@ -158,6 +175,7 @@ std::optional<Failure> LoadInMemory(const std::array<std::string_view, 4>& files
     }
     FinishLoading(table);
   } catch (const DictionaryError& error) {
+    CheckFault(error, true);
     if (error.file() != kFiles[f]) {
       Fail("DictionaryError names " + error.file().string() + " while loading " + kFiles[f]);
     }
@@ -175,64 +193,92 @@ std::string Where(const char* what, char16_t c) {
   return std::string(what) + " of " + Show(std::u16string(1, c));
 }
 
-// Walks all codes in order beside the expected map (ordered by code too),
-// so no code costs a look-up.
 template <int N>
-void CheckWords(const CharTable& table, const Expected& expected) {
+void CheckStore(const CharTable& table) {
   const WordStore<N>& store = table.Store<N>();
   if (store.WordChars.size() != store.Words.size()) Fail("WordChars and Words differ in size");
+}
+
+// The words of length N under `c` against the files.
+template <int N>
+void CheckWords(const CharTable& table, const Expected& expected, char16_t c) {
+  const WordStore<N>& store = table.Store<N>();
   const char* what = N == 2 ? "2-character words" : N == 3 ? "3-character words"
                                                           : "4-character words";
   const auto& lists = expected.words[N - 2];
-  auto next = lists.begin();
-  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
-    const auto c = static_cast<char16_t>(code);
-    const WordList& list = CharTable::List<N>(table[c]);
-    const std::vector<ExpectedWord>* want = nullptr;
-    if (next != lists.end() && next->first == c) want = &(next++)->second;
-    const std::size_t count = want ? want->size() : 0;
-    if (list.Count < 0 || static_cast<std::size_t>(list.Count) != count) {
-      Fail(Where(what, c) + ": count " + std::to_string(list.Count) + ", expected " +
-           std::to_string(count));
+  const WordList& list = CharTable::List<N>(table[c]);
+  const auto found = lists.find(c);
+  const std::vector<ExpectedWord>* want = found == lists.end() ? nullptr : &found->second;
+  const std::size_t count = want ? want->size() : 0;
+  if (list.Count < 0 || static_cast<std::size_t>(list.Count) != count) {
+    Fail(Where(what, c) + ": count " + std::to_string(list.Count) + ", expected " +
+         std::to_string(count));
+  }
+  if (count == 0) return;
+  if (std::size_t{list.First} + count > store.Words.size()) {
+    Fail(Where(what, c) + ": range past the store");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (store.WordChars[list.First + i] != (*want)[i].chars) {
+      Fail(Where(what, c) + ": WordChars of item " + std::to_string(i + 1));
     }
-    if (count == 0) continue;
-    if (std::size_t{list.First} + count > store.Words.size()) {
-      Fail(Where(what, c) + ": range past the store");
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (store.WordChars[list.First + i] != (*want)[i].chars) {
-        Fail(Where(what, c) + ": WordChars of item " + std::to_string(i + 1));
-      }
-      const auto& syllables = store.Words[list.First + i].Syllables;
-      if (!std::equal(syllables.begin(), syllables.end(), (*want)[i].syllables.begin(),
-                      [&](const TextRef& have, const std::u16string& wanted) {
-                        return table.View(have) == wanted;
-                      })) {
-        Fail(Where(what, c) + ": syllables of item " + std::to_string(i + 1));
-      }
+    const auto& syllables = store.Words[list.First + i].Syllables;
+    if (!std::equal(syllables.begin(), syllables.end(), (*want)[i].syllables.begin(),
+                    [&](const TextRef& have, const std::u16string& wanted) {
+                      return table.View(have) == wanted;
+                    })) {
+      Fail(Where(what, c) + ": syllables of item " + std::to_string(i + 1));
     }
   }
 }
 
-void CheckTable(const CharTable& table, const Expected& expected) {
-  const std::u16string none = u"  ";
-  auto next = expected.readings.begin();
-  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
-    const auto c = static_cast<char16_t>(code);
-    const std::u16string* want = &none;
-    if (next != expected.readings.end() && next->first == c) {
-      if (!next->second.empty()) want = &next->second;
-      ++next;
-    }
-    if (table.View(table[c].Reading) != *want) {
-      Fail(Where("reading", c) + " is " + Show(std::u16string(table.View(table[c].Reading))) +
-           ", expected " + Show(*want));
-    }
+// The record of `c` against the files: its reading ("  " when the files
+// give none or an empty one) and its word lists.
+void CheckCode(const CharTable& table, const Expected& expected, char16_t c) {
+  static const std::u16string none = u"  ";
+  const auto found = expected.readings.find(c);
+  const std::u16string& want =
+      found == expected.readings.end() || found->second.empty() ? none : found->second;
+  if (table.View(table[c].Reading) != want) {
+    Fail(Where("reading", c) + " is " + Show(std::u16string(table.View(table[c].Reading))) +
+         ", expected " + Show(want));
   }
+  CheckWords<2>(table, expected, c);
+  CheckWords<3>(table, expected, c);
+  CheckWords<4>(table, expected, c);
+}
+
+// The codes where a loader fault would show first: every code the files
+// name, its neighbours, its other half of the signed view and its bytes
+// swapped (the ways a code is misread), and the ends of both halves.
+std::vector<char16_t> CodesToCheck(const Expected& expected) {
+  std::vector<char16_t> codes = {0x0000, 0x7FFF, 0x8000, 0xFFFF};
+  auto add = [&](char16_t code) {
+    const unsigned c = code;
+    for (const unsigned near : {c - 1, c, c + 1, c ^ 0x8000u, (c >> 8) | (c << 8)}) {
+      codes.push_back(static_cast<char16_t>(near));
+    }
+  };
+  for (const auto& entry : expected.readings) add(entry.first);
+  for (const auto& lists : expected.words) {
+    for (const auto& entry : lists) add(entry.first);
+  }
+  return codes;
+}
+
+// `whole`: every one of the 65,536 records; otherwise the codes above.
+void CheckTable(const CharTable& table, const Expected& expected, bool whole) {
+  CheckStore<2>(table);
+  CheckStore<3>(table);
+  CheckStore<4>(table);
   if (table.OneCharReadingCodes != expected.one_unit_codes) Fail("OneCharReadingCodes differ");
-  CheckWords<2>(table, expected);
-  CheckWords<3>(table, expected);
-  CheckWords<4>(table, expected);
+  if (whole) {
+    for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+      CheckCode(table, expected, static_cast<char16_t>(code));
+    }
+  } else {
+    for (const char16_t c : CodesToCheck(expected)) CheckCode(table, expected, c);
+  }
 }
 
 std::optional<std::u16string> Convert(const CharTable& table, std::u16string& text,
@@ -261,6 +307,13 @@ std::u16string SampleText(const std::array<std::string_view, 4>& files) {
   return text;
 }
 
+// One input in 32, by an FNV-1a hash of its bytes.
+bool SlowPath(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t hash = 2166136261u;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+  return (hash >> 27) == 0;
+}
+
 }  // namespace
 }  // namespace tolvi
 
@@ -281,6 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto Flag0 = static_cast<std::uint8_t>(pair < 6 ? pair / 3 : 2);
   const auto flag1 = static_cast<std::uint8_t>(pair < 6 ? pair % 3 : 0);
   const auto char_num = static_cast<std::int16_t>(11 + 23 * (control >> 6));
+  const bool slow = SlowPath(data, size);
 
   Expected expected;
   const std::optional<Failure> expected_failure = ReadFormat(files, expected);
@@ -293,12 +347,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string sample = SampleText(files);
   std::optional<std::u16string> result;
   if (!failure) {
-    CheckTable(*table, expected);
+    CheckTable(*table, expected, slow);
     PrepareStyle(*table, Flag0, flag1);
     std::u16string text = sample;
     result = Convert(*table, text, Flag0, flag1, char_num);
   }
-  if ((control & 0x38) != 0) return 0;
+  if (!slow) return 0;
 
   // The slow path: the same files on disk, loaded by Pinyin.
   static testing::TempFolder* folder = new testing::TempFolder();
@@ -314,6 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (f == kFiles.size() || error.file().parent_path() != folder->path()) {
       Fail("DictionaryError names " + error.file().string());
     }
+    CheckFault(error, error.line() > 0);
     disk_failure = Failure{f, error.line()};
   } catch (const std::exception& error) {
     Fail(std::string("creation threw something else than DictionaryError: ") + error.what());
