@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/run_here.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/cli.h"
 
@@ -19,43 +20,8 @@ namespace {
 using tolvi::testing::TempFolder;
 using tolvi::testing::WriteBytes;
 
-std::string ReadStream(std::FILE* stream) {
-  std::string text;
-  std::rewind(stream);
-  char buffer[4096];
-  for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
-    text.append(buffer, count);
-  }
-  return text;
-}
-
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the command with `input` on standard input; `out_file` replaces the
-// captured standard output (for example /dev/full).
-Outcome RunHere(const std::vector<std::string>& args, const std::string& input,
-                const char* out_file = nullptr) {
-  std::FILE* in = std::tmpfile();
-  std::FILE* out = out_file != nullptr ? std::fopen(out_file, "w") : std::tmpfile();
-  std::FILE* err = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
-  std::rewind(in);
-  Environment env;
-  env.in = in;
-  env.out = out;
-  env.err = err;
-  env.executable = "/nonexistent/bin/tolvipinyin";
-  Outcome outcome;
-  outcome.code = Run(args, env);
-  if (out_file == nullptr) outcome.out = ReadStream(out);
-  outcome.err = ReadStream(err);
-  for (std::FILE* stream : {in, out, err}) std::fclose(stream);
-  return outcome;
-}
+using testing::Outcome;
+using testing::RunHere;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tools/cli/prose.h"
+
 namespace tolvi::cli {
 
 BatchReader::BatchReader(ByteSource& source, ReaderOptions options)
@@ -164,9 +166,11 @@ bool BatchReader::Next(Batch& batch) {
 
 std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
                          std::size_t* unpaired) {
-  std::optional<std::u16string> result = pinyin.ChangeText(batch.text, settings.Flag0,
-                                                           settings.flag1);
+  std::optional<std::u16string> result =
+      settings.ruby != nullptr ? settings.ruby->Write(batch.text)
+                               : pinyin.ChangeText(batch.text, settings.Flag0, settings.flag1);
   if (!result) throw std::logic_error("ConvertBatch: the selector pair names no layout");
+  if (settings.prose) *result = Prose(*result);
   std::u16string& out = *result;
   if (settings.flag1 == 0 && !batch.last) {
     // The batch ends with CR LF, so its result ends with the empty pair of

@@ -36,6 +36,7 @@
 
 #include <tolvi/pinyin.h>
 
+#include "tools/cli/ruby.h"
 #include "tools/cli/utf8.h"
 
 namespace tolvi::cli {
@@ -142,6 +143,11 @@ struct ConvertSettings {
   std::uint8_t Flag0 = 0;   // 0 words, 1 syllables
   std::uint8_t flag1 = 2;   // 0 annotated, 1 inline, 2 readings
   Encoding encoding = Encoding::kUtf8;
+  // Set: the batch is written as HTML ruby by this writer instead of by the
+  // engine (it only reads its table, so all workers share it).
+  const RubyWriter* ruby = nullptr;
+  // The readings rewritten as prose (prose.h); readings layout only.
+  bool prose = false;
 };
 
 // Converts `batch` with `pinyin` (already given its CharNum) and returns the

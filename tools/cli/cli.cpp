@@ -15,6 +15,7 @@
 #include "tools/cli/pipeline.h"
 #include "tools/cli/platform.h"
 #include "tools/cli/progress.h"
+#include "tools/cli/ruby.h"
 #include "tools/words/user_words.h"
 
 #ifndef TOLVI_VERSION
@@ -144,16 +145,28 @@ class Runner {
     return failure.code;
   }
 
-  // Converts every input in turn; each is a text of its own.
-  int ConvertAll(PinyinPool& pool) {
+  // Converts every input in turn; each is a text of its own. `ruby`, for
+  // the ruby layout, writes the batches instead of the pool's instances.
+  int ConvertAll(PinyinPool& pool, const RubyWriter* ruby) {
     const std::vector<std::string> inputs =
         options_.files.empty() ? std::vector<std::string>{"-"} : options_.files;
     StartProgress(inputs);
-    const StreamSettings settings = Settings();
+    StreamSettings settings = Settings();
+    settings.convert.ruby = ruby;
+    if (options_.page) {
+      std::string title;
+      for (const std::string& input : inputs) title += (title.empty() ? "" : " ") + input;
+      if (auto failure = WritePagePart(RubyPageStart(title == "-" ? kProgram : title))) {
+        return Fail(*failure);
+      }
+    }
     for (const std::string& input : inputs) {
       if (auto failure = ConvertInput(input, pool, settings, inputs.size() > 1)) {
         return Fail(*failure);
       }
+    }
+    if (options_.page) {
+      if (auto failure = WritePagePart(RubyPageEnd())) return Fail(*failure);
     }
     if (meter_) meter_->Finish();
     if (std::fflush(env_.out) != 0 || std::ferror(env_.out)) {
@@ -163,10 +176,21 @@ class Runner {
   }
 
  private:
+  std::optional<Failure> WritePagePart(const std::string& html) {
+    try {
+      sink_.Write(html);
+    } catch (...) {
+      return Classify(std::current_exception(), "writing the page");
+    }
+    return std::nullopt;
+  }
+
   StreamSettings Settings() const {
     StreamSettings settings;
     settings.convert.Flag0 = options_.Flag0;
-    settings.convert.flag1 = options_.flag1;
+    // The ruby writer works on the inline layout's preparation.
+    settings.convert.flag1 = options_.flag1 == kRubyLayout ? 1 : options_.flag1;
+    settings.convert.prose = options_.prose;
     settings.convert.encoding = options_.raw ? Encoding::kUtf16Le : Encoding::kUtf8;
     settings.jobs = options_.jobs > 0 ? options_.jobs
                                       : std::max(1u, std::thread::hardware_concurrency());
@@ -292,20 +316,36 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
     return written ? kExitOk : kExitFailure;
   }
   std::vector<std::filesystem::path> searched;
-  const std::optional<std::filesystem::path> folder =
+  std::optional<std::filesystem::path> folder =
       FindDictionary(options, env.dict_variable, env.executable, searched);
   if (!folder) return ReportNoDictionary(env, searched);
+  if (!options.dictionary && options.notation != 0) {
+    // A notation is a dictionary folder of its own beside the shipped one.
+    *folder /= kNotationNames[options.notation];
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*folder / "Char.lib", error)) {
+      std::fprintf(env.err,
+                   "%s: dictionary: the %s notation folder %s is missing or holds no Char.lib "
+                   "(the build writes it with tolvi-dict notation)\n",
+                   kProgram, kNotationNames[options.notation], folder->string().c_str());
+      return kExitDictionary;
+    }
+  }
   SetBinaryMode(env.out);
   FileSink sink(env.out);
   Runner runner(options, env, sink);
   std::optional<PinyinPool> pool;
+  std::optional<RubyWriter> ruby;
   std::vector<std::filesystem::path> word_lists;
   for (const std::string& list : options.word_lists) word_lists.push_back(PathFromUtf8(list));
   try {
     if (word_lists.empty()) {
       pool.emplace(*folder, options.width);
+      if (options.flag1 == kRubyLayout) ruby.emplace(*folder, options.Flag0);
     } else {
-      pool.emplace(*folder, options.width, words::ReadLayeredDictionary(*folder, word_lists));
+      DictionaryFiles layered = words::ReadLayeredDictionary(*folder, word_lists);
+      if (options.flag1 == kRubyLayout) ruby.emplace(layered, options.Flag0);
+      pool.emplace(*folder, options.width, std::move(layered));
     }
   } catch (...) {
     const Failure failure =
@@ -313,7 +353,7 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
     runner.Error(failure.message);
     return failure.code;
   }
-  return runner.ConvertAll(*pool);
+  return runner.ConvertAll(*pool, ruby ? &*ruby : nullptr);
 }
 
 }  // namespace tolvi::cli

@@ -71,8 +71,16 @@ void DefineOptions(CLI::App& app, Options& options) {
   AddFlag(app, "--progress", options.progress);
   AddFlag(app, "--raw", options.raw);
   AddFlag(app, "--replace", options.replace);
+  AddFlag(app, "--page", options.page);
+  AddFlag(app, "--prose", options.prose);
   AddChoice(app, "-l,--layout", "LAYOUT", "layout",
-            {{"annotated", 0}, {"inline", 1}, {"readings", 2}}, options.flag1);
+            {{"annotated", 0}, {"inline", 1}, {"readings", 2}, {"ruby", kRubyLayout}},
+            options.flag1);
+  std::vector<Choice> notations;
+  for (std::size_t i = 0; i < std::size(kNotationNames); ++i) {
+    notations.push_back({kNotationNames[i], static_cast<std::uint8_t>(i)});
+  }
+  AddChoice(app, "-n,--notation", "NOTATION", "notation", std::move(notations), options.notation);
   AddChoice(app, "-f,--form", "FORM", "form", {{"word", 0}, {"syllable", 1}}, options.Flag0);
   AddValue(app, "-w,--width", "N", [&options](const std::string& value) -> std::string {
     long long number = 0;
@@ -165,8 +173,16 @@ std::string HelpText() {
          "  -l, --layout LAYOUT  readings (default): the Pinyin alone, sentences capitalised\n"
          "                       inline: the text with each word's Pinyin after it\n"
          "                       annotated: a line of Pinyin above each line of text\n"
+         "                       ruby: HTML, each word as <ruby>中国<rt>zhōngguó</rt></ruby>\n"
          "  -f, --form FORM      word (default): a word's syllables written together\n"
          "                       syllable: every syllable by itself\n"
+         "  -n, --notation NOTATION\n"
+         "                       marks (default): zhōng guó; numbers: zhong1 guo2;\n"
+         "                       none: zhong guo; zhuyin: ㄓㄨㄥ ㄍㄨㄛˊ; initials: z g.\n"
+         "                       The shipped dictionary's folder of that name; -d wins\n"
+         "      --page           with -l ruby: a whole HTML page with a small stylesheet\n"
+         "      --prose          with -l readings: readable prose (sentence capitals,\n"
+         "                       ASCII punctuation, one space between words)\n"
          "  -w, --width N        line width of the annotated layout, 11 to 32767 (default 75)\n"
          "  -d, --dict DIR       dictionary folder (Char.lib, BiChar.lib, TriChar.lib,\n"
          "                       QuadrChar.lib); default: $TOLVIPINYIN_DICT, else the shipped\n"
@@ -204,6 +220,9 @@ std::string HelpText() {
          "  tolvipinyin -l annotated -w 40 text.txt > out  Pinyin above the text, 40 columns\n"
          "  tolvipinyin --raw < in.utf16 > out.utf16       exact engine input and output\n"
          "  tolvipinyin --words names.txt text.txt         with your own words and readings\n"
+         "  tolvipinyin -n numbers text.txt                tone numbers: zhong1guo2\n"
+         "  tolvipinyin -l ruby --page text.txt > text.html  a web page with ruby\n"
+         "  tolvipinyin --prose text.txt                   readings as readable prose\n"
          "\n"
          "Exit codes:\n"
          "  0  success\n"
@@ -231,6 +250,11 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
   // The first `--` ends the options; CLI11 keeps it among the extras.
   for (const std::string& extra : app.remaining()) {
     if (extra != "--") return "unknown option '" + UnknownOption(extra) + "'";
+  }
+  if (options.page && options.flag1 != kRubyLayout) return "option '--page' needs '-l ruby'";
+  if (options.prose && options.flag1 != 2) return "option '--prose' needs '-l readings'";
+  if (options.raw && options.flag1 == kRubyLayout) {
+    return "option '--raw' writes the engine's own output, which '-l ruby' is not";
   }
   return std::nullopt;
 }

@@ -66,9 +66,20 @@ RubyWriter::RubyWriter(const std::filesystem::path& folder, std::uint8_t Flag0)
     : table_(std::make_unique<CharTable>()), Flag0_(Flag0) {
   if (Flag0 > 1) throw std::invalid_argument("ruby form must be 0 (words) or 1 (syllables)");
   LoadDictionaries(folder, *table_);
+  Prepare();
+}
+
+RubyWriter::RubyWriter(const DictionaryFiles& files, std::uint8_t Flag0)
+    : table_(std::make_unique<CharTable>()), Flag0_(Flag0) {
+  if (Flag0 > 1) throw std::invalid_argument("ruby form must be 0 (words) or 1 (syllables)");
+  LoadDictionaries(files.folder, files.bytes, *table_);
+  Prepare();
+}
+
+void RubyWriter::Prepare() {
   // The inline layout's preparation: syllables without trailing spaces,
   // with dividing marks and hyphens in the word form.
-  PrepareStyle(*table_, Flag0, 1);
+  PrepareStyle(*table_, Flag0_, 1);
 }
 
 RubyWriter::~RubyWriter() = default;

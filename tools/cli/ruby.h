@@ -31,11 +31,9 @@
 #include <string>
 #include <string_view>
 
-#include <tolvi/dictionary_error.h>
+#include <tolvi/pinyin.h>
 
 namespace tolvi {
-
-class CharTable;
 
 class RubyWriter {
  public:
@@ -43,6 +41,9 @@ class RubyWriter {
   // 1 one per character. Throws DictionaryError, or std::invalid_argument
   // for another `Flag0`.
   RubyWriter(const std::filesystem::path& folder, std::uint8_t Flag0);
+  // The same from dictionary files in memory (a folder with user word lists
+  // layered over it, for example).
+  RubyWriter(const DictionaryFiles& files, std::uint8_t Flag0);
   ~RubyWriter();
   RubyWriter(RubyWriter&&) noexcept;
   RubyWriter& operator=(RubyWriter&&) noexcept;
@@ -53,6 +54,8 @@ class RubyWriter {
   std::u16string Write(std::u16string_view text) const;
 
  private:
+  void Prepare();
+
   std::unique_ptr<CharTable> table_;
   std::uint8_t Flag0_;
 };
