@@ -3,7 +3,7 @@
 # so that a consumer writes
 #   find_package(TolviPinyin 0.1 REQUIRED)
 #   target_link_libraries(app PRIVATE tolvi::pinyin)
-# The shipped dictionary is installed to share/tolvipinyin by data/, and
+# The shipped dictionary is installed to TOLVI_INSTALL_DICTDIR by data/, and
 # tolvi-dict by tools/dict. Included by the top-level CMakeLists.txt when
 # TOLVI_INSTALL is on.
 include(GNUInstallDirs)

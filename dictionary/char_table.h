@@ -106,7 +106,7 @@ class KeyIndex {
   // The stored value, or kNone.
   std::uint32_t Find(Key key) const {
     if (slots_.empty()) return kNone;
-    std::size_t i = Hash(key) & mask_;
+    std::size_t i = static_cast<std::size_t>(Hash(key) & mask_);
     for (;;) {
       const Slot& slot = slots_[i];
       if (slot.value == kNone || slot.key == key) return slot.value;
@@ -254,7 +254,7 @@ class CharTable {
   std::uint32_t PairInfo(std::uint32_t pair) const {
     const std::uint64_t hash = KeyIndex<std::uint32_t>::Hash(pair);
     const std::uint64_t bit = hash >> (64 - kFilterBits);
-    if (((pair_filter_[bit >> 6] >> (bit & 63)) & 1u) == 0) return 0;
+    if (((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) == 0) return 0;
     return pairs_.Find(pair);
   }
   // Entry + 1 of the first matching three- or four-character word, or 0.
