@@ -3,6 +3,7 @@
 #
 #   data/build-dictionary.sh [--label-counts FILE | --defaults TABLE] [--out DIR]
 #                            [--keep-work DIR] [--audit REPORT]
+#                            [--context-words FILE]
 #
 # Needs: apt-get (with current package lists: run apt-get update once),
 # dpkg-deb, bzip2, node and npm (scripts/packages/dictionary.apt), and a
@@ -27,6 +28,7 @@ out=$here/dict
 counts=""
 keep=""
 audit=""
+context=""
 defaults=$here/sources/default-readings.tsv
 while [ $# -gt 0 ]; do
   case $1 in
@@ -35,7 +37,8 @@ while [ $# -gt 0 ]; do
     --out) out=$2; shift 2 ;;
     --keep-work) keep=$2; shift 2 ;;
     --audit) audit=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
-    *) echo "usage: $0 [--label-counts FILE | --defaults TABLE] [--out DIR] [--keep-work DIR] [--audit REPORT]" >&2; exit 2 ;;
+    --context-words) context=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    *) echo "usage: $0 [--label-counts FILE | --defaults TABLE] [--out DIR] [--keep-work DIR] [--audit REPORT] [--context-words FILE]" >&2; exit 2 ;;
   esac
 done
 [ -x "$tool" ] || { echo "build-dictionary: no tolvi-dict at $tool (set TOLVI_DICT)" >&2; exit 1; }
@@ -103,5 +106,6 @@ mkdir -p "$out"
   --words "$work/src/words-frequent.txt" \
   --words "$work/src/words-traditional-polyphone.txt" \
   --words "$work/src/words-traditional-common.txt" \
-  --words "$work/src/words-traditional-frequent.txt"
+  --words "$work/src/words-traditional-frequent.txt" \
+  ${context:+--words "$context"}
 sha256sum "$out"/*.lib
