@@ -3,6 +3,7 @@
 #include <oleauto.h>
 
 #include <climits>
+#include <cmath>
 #include <new>
 #include <optional>
 #include <string>
@@ -73,11 +74,29 @@ HRESULT ArrangeArguments(const DISPPARAMS& params, UINT count, VARIANT** slots,
   return S_OK;
 }
 
+// Whether `value` is a floating-point number (or date, which is one) that
+// is NaN or infinite. The coercion rules give no sound result for those:
+// NaN becomes 32767 as a short in one bitness and is dropped in the other,
+// and as text it becomes a word that is no pinyin input.
+bool IsNotFinite(const VARIANT& value) {
+  switch (V_VT(&value)) {
+    case VT_R4: return !std::isfinite(V_R4(&value));
+    case VT_R8: return !std::isfinite(V_R8(&value));
+    case VT_DATE: return !std::isfinite(V_DATE(&value));
+    case VT_BYREF | VT_R4: return !std::isfinite(*V_R4REF(&value));
+    case VT_BYREF | VT_R8: return !std::isfinite(*V_R8REF(&value));
+    case VT_BYREF | VT_DATE: return !std::isfinite(*V_DATEREF(&value));
+    default: return false;
+  }
+}
+
 // Reads one argument as `type` by the automation coercion rules
 // (VariantChangeTypeEx), looking through the VT_BYREF|VT_VARIANT that script
 // hosts pass for a variable. Out-of-range numbers give DISP_E_OVERFLOW, values
 // that do not convert DISP_E_TYPEMISMATCH, an omitted argument
-// DISP_E_PARAMNOTOPTIONAL and a null reference E_POINTER.
+// DISP_E_PARAMNOTOPTIONAL and a null reference E_POINTER. NaN and the
+// infinities are refused: DISP_E_OVERFLOW for a number, DISP_E_TYPEMISMATCH
+// for text.
 HRESULT ReadArgument(VARIANT* arg, VARTYPE type, LCID locale, VARIANT* value) {
   VARIANT* source = arg;
   if (V_VT(source) == (VT_BYREF | VT_VARIANT)) {
@@ -90,6 +109,7 @@ HRESULT ReadArgument(VARIANT* arg, VARTYPE type, LCID locale, VARIANT* value) {
       (V_VT(source) == (VT_BYREF | VT_ERROR) && *V_ERRORREF(source) == DISP_E_PARAMNOTFOUND)) {
     return DISP_E_PARAMNOTOPTIONAL;
   }
+  if (IsNotFinite(*source)) return type == VT_BSTR ? DISP_E_TYPEMISMATCH : DISP_E_OVERFLOW;
   return VariantChangeTypeEx(value, source, locale, 0, type);
 }
 

@@ -167,9 +167,22 @@ HRESULT RegisterTypeLibrary(Scope scope, const std::filesystem::path& module) {
   if (FAILED(hr)) return hr;
   OLECHAR* path = const_cast<OLECHAR*>(module.c_str());
   if (scope == Scope::kUser) {
-    const UserClassesRoot root(scope);
-    hr = root.Status();
-    if (SUCCEEDED(hr)) hr = RegisterTypeLibForUser(library, path, nullptr);
+    // Some implementations (Wine's) write the interface key of the other
+    // view into HKLM even for the per-user call: what was not there before
+    // is taken away again, so a per-user registration leaves HKLM as it
+    // was. Without administrator rights nothing reaches HKLM to begin with.
+    bool machine_had[2];
+    for (int k = 0; k < 2; ++k) {
+      machine_had[k] = KeyExists(Scope::kMachine, InterfaceKey(), kBothViews[k]);
+    }
+    {
+      const UserClassesRoot root(scope);
+      hr = root.Status();
+      if (SUCCEEDED(hr)) hr = RegisterTypeLibForUser(library, path, nullptr);
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!machine_had[k]) DeleteKey(Scope::kMachine, InterfaceKey(), kBothViews[k]);
+    }
   } else {
     hr = RegisterTypeLib(library, path, nullptr);
   }
@@ -204,7 +217,10 @@ HRESULT Unregister(Scope scope) {
     NoteStatus(result, DeleteKey(scope, kProgId, view));
     NoteStatus(result, DeleteKey(scope, kVersionedProgId, view));
   }
-  {
+  // This bitness's type library entry may be gone already: where the two
+  // views of a hive are one (per-user classes under Wine), the twin's
+  // unregistration took it. There is nothing to unregister then.
+  if (KeyExists(scope, TypeLibKey() + L"\\1.0\\0\\" + kSysKindKey, kOwnView)) {
     const UserClassesRoot root(scope);
     const HRESULT hr = scope == Scope::kUser
                            ? UnRegisterTypeLibForUser(LIBID_TolviPinyin, 1, 0, LOCALE_NEUTRAL, kSysKind)

@@ -570,6 +570,16 @@ void CheckSelectorTypes(Tally& tally, IDispatch* dispatch, const fs::path& folde
       {"VT_R8 0.6", number(VT_R8, [](VARIANT& v) { V_R8(&v) = 0.6; }), S_OK, 1},
       {"VT_R8 1e300", number(VT_R8, [](VARIANT& v) { V_R8(&v) = 1e300; }), DISP_E_OVERFLOW, 0},
       {"VT_R8 -0.7", number(VT_R8, [](VARIANT& v) { V_R8(&v) = -0.7; }), DISP_E_OVERFLOW, 0},
+      // NaN and the infinities have no byte to stand for.
+      {"VT_R8 NaN", number(VT_R8, [](VARIANT& v) { V_R8(&v) = std::nan(""); }), DISP_E_OVERFLOW,
+       0},
+      {"VT_R8 +inf", number(VT_R8, [](VARIANT& v) { V_R8(&v) = HUGE_VAL; }), DISP_E_OVERFLOW, 0},
+      {"VT_R4 -inf", number(VT_R4, [](VARIANT& v) { V_R4(&v) = -HUGE_VALF; }), DISP_E_OVERFLOW,
+       0},
+      {"VT_R4 NaN", number(VT_R4, [](VARIANT& v) { V_R4(&v) = std::nanf(""); }), DISP_E_OVERFLOW,
+       0},
+      {"VT_DATE NaN", number(VT_DATE, [](VARIANT& v) { V_DATE(&v) = std::nan(""); }),
+       DISP_E_OVERFLOW, 0},
       {"VT_CY 1", number(VT_CY, [](VARIANT& v) { V_CY(&v).int64 = 10000; }), S_OK, 1},
       {"VT_DATE 1", number(VT_DATE, [](VARIANT& v) { V_DATE(&v) = 1.0; }), S_OK, 1},
       {"VT_DECIMAL 1",
@@ -660,6 +670,20 @@ void CheckLateErrors(Tally& tally, IDispatch* dispatch) {
   } texts[] = {
       {"VT_NULL", [] { return Variant(VT_NULL); }, DISP_E_TYPEMISMATCH},
       {"missing", [] { return Missing(); }, DISP_E_PARAMNOTOPTIONAL},
+      {"VT_R8 NaN",
+       [] {
+         VARIANT value = Variant(VT_R8);
+         V_R8(&value) = std::nan("");
+         return value;
+       },
+       DISP_E_TYPEMISMATCH},
+      {"VT_R8 -inf",
+       [] {
+         VARIANT value = Variant(VT_R8);
+         V_R8(&value) = -HUGE_VAL;
+         return value;
+       },
+       DISP_E_TYPEMISMATCH},
       {"VT_UNKNOWN null", [] { return Variant(VT_UNKNOWN); }, DISP_E_TYPEMISMATCH},
       {"VT_ERROR E_FAIL",
        [] {
@@ -682,6 +706,18 @@ void CheckLateErrors(Tally& tally, IDispatch* dispatch) {
       tally.Check(V_VT(&outcome.result) == VT_EMPTY, name + ": no result");
       VariantClear(&value);
     }
+  }
+  // flag1 goes through the same coercion as Flag0: NaN is refused there too.
+  {
+    VARIANT text = Str(kText);
+    VARIANT nan = Variant(VT_R8);
+    V_R8(&nan) = std::nan("");
+    Outcome outcome;
+    CallChangeText(dispatch, RefVariant(&text), I4(0), nan, outcome);
+    tally.CheckHr(outcome.hr, DISP_E_OVERFLOW, "late flag1 VT_R8 NaN");
+    tally.Check(outcome.arg_error == 0, "late flag1 VT_R8 NaN: puArgErr names flag1",
+                std::to_string(outcome.arg_error));
+    VariantClear(&text);
   }
   // A by-ref variant with a null reference, a reference to a by-ref variant.
   {
@@ -806,6 +842,16 @@ void CheckLateCharNum(Tally& tally, IDispatch* dispatch) {
          V_R8(&v) = 32767.4;
          return v;
        }, S_OK, 32767},
+      {"VT_R8 NaN", [] {
+         VARIANT v = Variant(VT_R8);
+         V_R8(&v) = std::nan("");
+         return v;
+       }, DISP_E_OVERFLOW, 32767},
+      {"VT_R4 +inf", [] {
+         VARIANT v = Variant(VT_R4);
+         V_R4(&v) = HUGE_VALF;
+         return v;
+       }, DISP_E_OVERFLOW, 32767},
       {"VT_I4 75", [] { return I4(75); }, S_OK, 75},
   };
   for (const auto& write : writes) {
@@ -1030,6 +1076,15 @@ int WriteFixture(const fs::path& folder) {
   return 0;
 }
 
+// Creation through the registry (or an activation context) and one call
+// each way, for a registration that must still work after its twin left.
+int Create(const fs::path& folder) {
+  Tally tally;
+  CheckCreation(tally);
+  CheckLateBinding(tally, folder);
+  return tally.Finish("create");
+}
+
 int Run(const fs::path& folder) {
   Tally tally;
   CheckCreation(tally);
@@ -1041,23 +1096,46 @@ int Run(const fs::path& folder) {
   return tally.Finish("client");
 }
 
-bool KeyExists(const std::wstring& key) {
+// The registry views a registration may live in: a 64-bit and a 32-bit
+// DLL each write their CLSID key in their own. On 32-bit Windows both
+// flags are ignored and name the one view.
+constexpr REGSAM kViews[] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+#ifdef _WIN64
+constexpr REGSAM kOwnView = KEY_WOW64_64KEY;
+constexpr wchar_t kSysKindKey[] = L"win64";
+#else
+constexpr REGSAM kOwnView = KEY_WOW64_32KEY;
+constexpr wchar_t kSysKindKey[] = L"win32";
+#endif
+
+// HKLM\Software\Classes (what regsvr32 writes) or HKCU\Software\Classes
+// (what regsvr32 /n /i:user writes).
+struct Hive {
+  HKEY root;
+  const char* name;
+};
+
+bool KeyExists(const Hive& hive, const std::wstring& key, REGSAM view) {
+  const std::wstring path = L"Software\\Classes\\" + key;
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(hive.root, path.c_str(), 0, KEY_READ | view, &handle) != ERROR_SUCCESS) {
     return false;
   }
   RegCloseKey(handle);
   return true;
 }
 
-std::wstring ReadValue(const std::wstring& key, const wchar_t* name) {
-  wchar_t data[2048] = {};
-  DWORD size = sizeof data - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &size) !=
-      ERROR_SUCCESS) {
+std::wstring ReadValue(const Hive& hive, const std::wstring& key, const wchar_t* name) {
+  const std::wstring path = L"Software\\Classes\\" + key;
+  HKEY handle = nullptr;
+  if (RegOpenKeyExW(hive.root, path.c_str(), 0, KEY_READ | kOwnView, &handle) != ERROR_SUCCESS) {
     return L"<absent>";
   }
-  return data;
+  wchar_t data[2048] = {};
+  DWORD size = sizeof data - sizeof(wchar_t);
+  const LONG status = RegGetValueW(handle, nullptr, name, RRF_RT_REG_SZ, nullptr, data, &size);
+  RegCloseKey(handle);
+  return status == ERROR_SUCCESS ? std::wstring(data) : L"<absent>";
 }
 
 std::wstring GuidText(REFGUID guid) {
@@ -1066,42 +1144,54 @@ std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-int Registry(bool present, const fs::path& folder) {
+// present: this bitness's registration is complete in `hive` and names the
+// DLL in `folder`. absent: none of the keys is left in either view.
+int Registry(const Hive& hive, bool present, const fs::path& folder) {
   Tally tally;
   const std::wstring clsid = L"CLSID\\" + GuidText(CLSID_Pinyin);
-  const std::wstring keys[] = {clsid, L"TolviPinyin.Pinyin", L"TolviPinyin.Pinyin.1",
-                               L"TypeLib\\" + GuidText(LIBID_TolviPinyin),
+  const std::wstring typelib = L"TypeLib\\" + GuidText(LIBID_TolviPinyin);
+  const std::wstring keys[] = {clsid, L"TolviPinyin.Pinyin", L"TolviPinyin.Pinyin.1", typelib,
                                L"Interface\\" + GuidText(IID__Pinyin)};
+  const std::string where = std::string(" in ") + hive.name;
+  if (!present) {
+    for (const std::wstring& key : keys) {
+      for (REGSAM view : kViews) {
+        tally.Check(!KeyExists(hive, key, view), "unregistered" + where + ": " + Show(key) +
+                                                     (view == KEY_WOW64_64KEY ? " (64-bit view)"
+                                                                              : " (32-bit view)"));
+      }
+    }
+    return tally.Finish("registry");
+  }
   for (const std::wstring& key : keys) {
-    tally.Check(KeyExists(key) == present,
-                std::string(present ? "registered: " : "unregistered: ") + Show(key));
+    tally.Check(KeyExists(hive, key, kOwnView), "registered" + where + ": " + Show(key));
   }
-  if (present) {
-    const std::wstring dll = (folder / "TolviPinyin.dll").wstring();
-    const std::wstring server = ReadValue(clsid + L"\\InprocServer32", nullptr);
-    tally.Check(lstrcmpiW(server.c_str(), dll.c_str()) == 0, "InprocServer32 names the DLL",
-                Show(server));
-    tally.CheckText(FromWide(ReadValue(clsid + L"\\InprocServer32", L"ThreadingModel")),
-                    u"Apartment", "ThreadingModel");
-    const std::wstring clsid_text = GuidText(CLSID_Pinyin);
-    tally.CheckText(FromWide(ReadValue(L"TolviPinyin.Pinyin\\CLSID", nullptr)),
-                    FromWide(clsid_text), "ProgID CLSID");
-    tally.CheckText(FromWide(ReadValue(L"TolviPinyin.Pinyin\\CurVer", nullptr)),
-                    u"TolviPinyin.Pinyin.1", "ProgID CurVer");
-    tally.CheckText(FromWide(ReadValue(L"TolviPinyin.Pinyin.1\\CLSID", nullptr)),
-                    FromWide(clsid_text), "versioned ProgID CLSID");
-    tally.CheckText(FromWide(ReadValue(clsid + L"\\VersionIndependentProgID", nullptr)),
-                    u"TolviPinyin.Pinyin", "VersionIndependentProgID");
-    tally.CheckText(FromWide(ReadValue(clsid + L"\\TypeLib", nullptr)),
-                    FromWide(GuidText(LIBID_TolviPinyin)), "CLSID TypeLib");
-  }
+  tally.Check(KeyExists(hive, typelib + L"\\1.0\\0\\" + kSysKindKey, kOwnView),
+              "registered" + where + ": the type library for this bitness");
+  const std::wstring dll = (folder / "TolviPinyin.dll").wstring();
+  const std::wstring server = ReadValue(hive, clsid + L"\\InprocServer32", nullptr);
+  tally.Check(lstrcmpiW(server.c_str(), dll.c_str()) == 0, "InprocServer32 names the DLL",
+              Show(server));
+  tally.CheckText(FromWide(ReadValue(hive, clsid + L"\\InprocServer32", L"ThreadingModel")),
+                  u"Apartment", "ThreadingModel");
+  const std::wstring clsid_text = GuidText(CLSID_Pinyin);
+  tally.CheckText(FromWide(ReadValue(hive, L"TolviPinyin.Pinyin\\CLSID", nullptr)),
+                  FromWide(clsid_text), "ProgID CLSID");
+  tally.CheckText(FromWide(ReadValue(hive, L"TolviPinyin.Pinyin\\CurVer", nullptr)),
+                  u"TolviPinyin.Pinyin.1", "ProgID CurVer");
+  tally.CheckText(FromWide(ReadValue(hive, L"TolviPinyin.Pinyin.1\\CLSID", nullptr)),
+                  FromWide(clsid_text), "versioned ProgID CLSID");
+  tally.CheckText(FromWide(ReadValue(hive, clsid + L"\\VersionIndependentProgID", nullptr)),
+                  u"TolviPinyin.Pinyin", "VersionIndependentProgID");
+  tally.CheckText(FromWide(ReadValue(hive, clsid + L"\\TypeLib", nullptr)),
+                  FromWide(GuidText(LIBID_TolviPinyin)), "CLSID TypeLib");
   return tally.Finish("registry");
 }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tolvi_com_client write-fixture FOLDER | run FOLDER |"
-               " registry present FOLDER | registry absent\n");
+               "usage: tolvi_com_client write-fixture FOLDER | run FOLDER | create FOLDER |"
+               " registry machine|user present FOLDER | registry machine|user absent\n");
   return 2;
 }
 
@@ -1120,11 +1210,18 @@ int wmain(int argc, wchar_t** argv) {
       status = WriteFixture(argv[2]);
     } else if (mode == L"run" && argc == 3) {
       status = Run(argv[2]);
-    } else if (mode == L"registry" && argc >= 3 && std::wstring(argv[2]) == L"present" &&
-               argc == 4) {
-      status = Registry(true, argv[3]);
-    } else if (mode == L"registry" && argc == 3 && std::wstring(argv[2]) == L"absent") {
-      status = Registry(false, {});
+    } else if (mode == L"create" && argc == 3) {
+      status = Create(argv[2]);
+    } else if (mode == L"registry" && (argc == 4 || argc == 5)) {
+      const std::wstring hive = argv[2];
+      const std::wstring state = argv[3];
+      const bool known = (hive == L"machine" || hive == L"user") &&
+                         ((state == L"present" && argc == 5) || (state == L"absent" && argc == 4));
+      if (known) {
+        const Hive chosen = hive == L"user" ? Hive{HKEY_CURRENT_USER, "HKCU"}
+                                            : Hive{HKEY_LOCAL_MACHINE, "HKLM"};
+        status = Registry(chosen, state == L"present", argc == 5 ? fs::path(argv[4]) : fs::path());
+      }
     } else {
       status = Usage();
     }

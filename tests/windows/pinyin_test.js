@@ -98,6 +98,16 @@ expectError(function () { p.ChangeText(); }, DISP_E_BADPARAMCOUNT, "no arguments
 expectError(function () { p.ChangeText(text, 0, 2, 1); }, DISP_E_BADPARAMCOUNT, "four arguments");
 expectError(function () { p.CharNum = 40000; }, DISP_E_OVERFLOW, "CharNum = 40000 overflows");
 check(p.CharNum === 75, "CharNum unchanged after the overflow", String(p.CharNum));
+// NaN and the infinities stand for no number: refused, nothing stored.
+var notFinite = [["NaN", NaN], ["Infinity", Infinity], ["-Infinity", -Infinity]];
+for (var k = 0; k < notFinite.length; ++k) {
+  var name = notFinite[k][0], value = notFinite[k][1];
+  expectError(function () { p.CharNum = value; }, DISP_E_OVERFLOW, "CharNum = " + name);
+  expectError(function () { p.ChangeText(text, value, 0); }, DISP_E_OVERFLOW, "Flag0 = " + name);
+  expectError(function () { p.ChangeText(text, 0, value); }, DISP_E_OVERFLOW, "flag1 = " + name);
+  expectError(function () { p.ChangeText(value, 0, 0); }, DISP_E_TYPEMISMATCH, "Text = " + name);
+}
+check(p.CharNum === 75, "CharNum unchanged after NaN and infinities", String(p.CharNum));
 
 // Creation fails when a dictionary file is missing.
 fso.MoveFile(folder + "\\BiChar.lib", folder + "\\BiChar.lib.away");
