@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dictionary/char_table.h"
@@ -22,10 +23,42 @@ namespace tolvi {
 inline constexpr std::array<const char*, 4> kDictionaryFileNames = {"Char.lib", "BiChar.lib",
                                                                     "TriChar.lib", "QuadrChar.lib"};
 
-// The lines of one dictionary file. `lines` are views into `text`.
+// The lines of one dictionary file. `lines` are views into `text`, so they
+// live as long as this object and no longer; moving or copying the object
+// points the new object's views at its own text (a short text lives inside
+// the string object itself, and would otherwise be left behind).
 struct DictionaryLines {
   std::u16string text;
   std::vector<std::u16string_view> lines;
+
+  DictionaryLines() = default;
+  DictionaryLines(DictionaryLines&& other) noexcept { *this = std::move(other); }
+  DictionaryLines(const DictionaryLines& other) { *this = other; }
+  DictionaryLines& operator=(DictionaryLines&& other) noexcept {
+    if (this == &other) return *this;
+    const char16_t* const old_base = other.text.data();
+    text = std::move(other.text);
+    lines = std::move(other.lines);
+    Rebase(old_base);
+    other.text.clear();
+    other.lines.clear();
+    return *this;
+  }
+  DictionaryLines& operator=(const DictionaryLines& other) {
+    if (this == &other) return *this;
+    text = other.text;
+    lines = other.lines;
+    Rebase(other.text.data());
+    return *this;
+  }
+
+ private:
+  // Points every view, now relative to `old_base`, at the same place of `text`.
+  void Rebase(const char16_t* old_base) {
+    for (std::u16string_view& line : lines) {
+      line = std::u16string_view(text.data() + (line.data() - old_base), line.size());
+    }
+  }
 };
 
 // Splits UTF-16LE bytes into lines at every CR LF. A lone CR or LF stays in

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "dictionary/reader.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/dict/dict_tool.h"
 
@@ -129,6 +132,74 @@ TEST(DictCheck, ReportsFileLevelFaults) {
   EXPECT_TRUE(HasFinding(findings, "BiChar.lib: odd number of bytes"));
   EXPECT_TRUE(HasFinding(findings, "TriChar.lib: cannot open the file"));
   EXPECT_TRUE(HasFinding(findings, "QuadrChar.lib: the file is empty"));
+}
+
+TEST(DictCheck, ShortFilesAreCheckedFromTheirOwnText) {
+  // Files of a few code units are held inside the string object itself;
+  // the lines must still point into the text after it is moved.
+  DictionarySpec tiny;
+  tiny.char_lines = {u"中zhōng"};
+  tiny.bi_lines = {u"中国,a,é"};
+  tiny.tri_lines = {u"中"};
+  tiny.quad_lines = {u"中华民族,zhōng,huá,mín,zú"};
+  FixtureDictionary dictionary(tiny);
+  const std::vector<std::string> findings = Findings(dictionary.path());
+  for (const std::string& finding : findings) {
+    EXPECT_NE(finding.rfind("Char.lib", 0), 0u) << finding;  // the sound file has none
+  }
+  EXPECT_TRUE(HasFinding(findings, "TriChar.lib:1: item 1: needs 3 syllables, has 0"))
+      << ::testing::PrintToString(findings);
+
+  DictionaryLines split = SplitDictionaryBytes(Utf16LeBytes(u"中\r\n国"));
+  const DictionaryLines moved = std::move(split);
+  const DictionaryLines copied = moved;
+  for (const DictionaryLines* lines : {&moved, &copied}) {
+    ASSERT_EQ(lines->lines.size(), 2u);
+    EXPECT_EQ(lines->lines[0], u"中");
+    EXPECT_EQ(lines->lines[1], u"国");
+    EXPECT_EQ(lines->lines[1].data(), lines->text.data() + 3);
+  }
+}
+
+TEST(DictCheck, AFileThatIsNoRegularFileOrIsHugeIsNamedWithoutBeingRead) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const std::filesystem::path& file);
+    const char* finding;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::filesystem::path& file) { std::filesystem::create_directory(file); },
+       "Char.lib: not a regular file"},
+      {"named pipe", [](const std::filesystem::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+       "Char.lib: not a regular file"},
+      {"huge",
+       [](const std::filesystem::path& file) {
+         WriteBytes(file, Utf16LeBytes(u"中zhōng"));
+         std::filesystem::resize_file(file, std::uintmax_t{2} << 30);  // sparse
+       },
+       "Char.lib: the file is too large"},
+  };
+  for (const Case& c : cases) {
+    FixtureDictionary dictionary(SoundSpec());
+    const std::filesystem::path file = dictionary.path() / "Char.lib";
+    std::filesystem::remove(file);
+    c.spoil(file);
+    const std::vector<std::string> findings = Findings(dictionary.path());
+    EXPECT_TRUE(HasFinding(findings, c.finding)) << c.name << ": "
+                                                 << ::testing::PrintToString(findings);
+  }
+}
+
+TEST(DictCommand, HelpDescribesEveryCommandWithExamples) {
+  for (const char* flag : {"--help", "-h", "help"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool({flag}, out, err), 0);
+    EXPECT_EQ(err.str(), "");
+    for (const char* part : {"build OUT_DIR", "--base DIR", "check DIR", "notation --to",
+                             "Examples:", "tolvi-dict check ", "Exit status"}) {
+      EXPECT_NE(out.str().find(part), std::string::npos) << flag << " lacks " << part;
+    }
+  }
 }
 
 TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {

@@ -26,18 +26,6 @@ std::string PathText(const std::filesystem::path& file) {
   return std::string(utf8.begin(), utf8.end());
 }
 
-// The fault text of a DictionaryError without the file name it starts with.
-std::string FaultOf(const DictionaryError& error) {
-  std::string text = error.what();
-  const std::string prefix = PathText(error.file()) + ": ";
-  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
-  if (error.line() != 0 && text.compare(0, 5, "line ") == 0) {
-    const std::size_t colon = text.find(": ");
-    if (colon != std::string::npos) text.erase(0, colon + 2);
-  }
-  return text;
-}
-
 std::string Shown(std::u16string_view text) { return Quoted(EncodeUtf8(text)); }
 
 class FileChecker {
@@ -56,7 +44,7 @@ class FileChecker {
     try {
       lines = ReadDictionaryFile(file);
     } catch (const DictionaryError& error) {
-      Report(0, FaultOf(error));
+      Report(0, error.detail());
       return std::nullopt;
     }
     std::error_code ignored;
@@ -89,6 +77,16 @@ class FileChecker {
   std::vector<Problem>& problems_;
 };
 
+// Reports a key given a line of its own before, and remembers the first.
+void CheckKeyOnce(std::unordered_map<char16_t, std::size_t>& first_line, char16_t key,
+                  std::size_t number, const char* consequence, FileChecker& checker) {
+  const auto [seen, fresh] = first_line.emplace(key, number);
+  if (!fresh) {
+    checker.Report(number, "a second line for " + CodeName(key) + " (first on line " +
+                               std::to_string(seen->second) + "); " + consequence);
+  }
+}
+
 void CheckCharLines(const DictionaryLines& lines, FileChecker& checker) {
   std::unordered_map<char16_t, std::size_t> first_line;
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
@@ -103,11 +101,7 @@ void CheckCharLines(const DictionaryLines& lines, FileChecker& checker) {
     if (!IsHan(key)) {
       checker.Report(number, "the key " + CodeName(key) + " is not a Han character");
     }
-    const auto [seen, fresh] = first_line.emplace(key, number);
-    if (!fresh) {
-      checker.Report(number, "a second line for " + CodeName(key) + " (first on line " +
-                                 std::to_string(seen->second) + "); the later line wins");
-    }
+    CheckKeyOnce(first_line, key, number, "the later line wins", checker);
     const std::size_t space = line.find(u' ', 1);
     const std::u16string_view reading =
         line.substr(1, space == std::u16string_view::npos ? space : space - 1);
@@ -119,81 +113,103 @@ void CheckCharLines(const DictionaryLines& lines, FileChecker& checker) {
   }
 }
 
+// The parts of `text` between the `separator`s; one part when there is none.
+std::vector<std::u16string_view> SplitAt(std::u16string_view text, char16_t separator) {
+  std::vector<std::u16string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find(separator, start)) != std::u16string_view::npos;
+       start = end + 1) {
+    parts.push_back(text.substr(start, end - start));
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+// The rules of a word file of N-character words, line by line.
 template <int N>
-void CheckWordLines(const DictionaryLines& lines, FileChecker& checker) {
-  constexpr auto kSyllables = static_cast<std::size_t>(N);
-  std::unordered_map<char16_t, std::size_t> first_line;
-  std::unordered_map<std::u16string, std::string> first_place;
-  for (std::size_t n = 0; n < lines.lines.size(); ++n) {
-    const std::u16string_view line = lines.lines[n];
-    const std::size_t number = n + 1;
-    if (!checker.LineUsable(number, line, number == lines.lines.size())) continue;
+class WordLineChecker {
+ public:
+  explicit WordLineChecker(FileChecker& checker) : checker_(checker) {}
+
+  void CheckLine(std::size_t number, std::u16string_view line) {
     const char16_t key = line[0];
-    const auto [seen, fresh] = first_line.emplace(key, number);
-    if (!fresh) {
-      checker.Report(number, "a second line for " + CodeName(key) + " (first on line " +
-                                 std::to_string(seen->second) +
-                                 "); the later line replaces it");
-    }
-    std::size_t item_start = 0;
-    for (std::size_t item_number = 1;; ++item_number) {
-      const std::size_t item_end = line.find(u'#', item_start);
-      const std::u16string_view item = line.substr(
-          item_start, item_end == std::u16string_view::npos ? item_end : item_end - item_start);
-      const std::string where = "item " + std::to_string(item_number) + ": ";
-      if (item.empty()) {
-        checker.Report(number, where + "empty item");
-      } else {
-        std::vector<std::u16string_view> fields;
-        std::size_t field_start = 0;
-        for (;;) {
-          const std::size_t field_end = item.find(u',', field_start);
-          fields.push_back(item.substr(field_start, field_end == std::u16string_view::npos
-                                                        ? field_end
-                                                        : field_end - field_start));
-          if (field_end == std::u16string_view::npos) break;
-          field_start = field_end + 1;
-        }
-        const std::u16string_view word = fields[0];
-        if (fields.size() < kSyllables + 1) {
-          checker.Report(number, where + "needs " + std::to_string(N) + " syllables, has " +
-                                     std::to_string(fields.size() - 1));
-        } else if (fields.size() > kSyllables + 1) {
-          checker.Report(number, where + std::to_string(fields.size() - 1 - kSyllables) +
-                                     " field(s) after the last syllable, which are ignored");
-        }
-        if (word.size() != kSyllables) {
-          checker.Report(number, where + "the word " + Shown(word) + " has " +
-                                     std::to_string(word.size()) + " code units, not " +
-                                     std::to_string(N));
-        }
-        for (const char16_t unit : word) {
-          if (!IsHan(unit)) {
-            checker.Report(number, where + "the word " + Shown(word) +
-                                       " holds the non-Han character " + CodeName(unit));
-            break;
-          }
-        }
-        if (!word.empty() && word[0] != key) {
-          checker.Report(number, where + "the word " + Shown(word) +
-                                     " does not begin with the line's first character, so it "
-                                     "is never matched");
-        }
-        for (std::size_t s = 1; s < fields.size() && s <= kSyllables; ++s) {
-          if (std::string fault = FieldFault(fields[s]); !fault.empty()) {
-            checker.Report(number, where + "syllable " + std::to_string(s) + ": " + fault);
-          }
-        }
-        const std::string place = "line " + std::to_string(number) + " item " +
-                                  std::to_string(item_number);
-        const auto [earlier, first] = first_place.emplace(std::u16string(word), place);
-        if (!first) {
-          checker.Report(number, where + "the word " + Shown(word) + " again (first at " +
-                                     earlier->second + "); only the first is matched");
+    CheckKeyOnce(first_line_, key, number, "the later line replaces it", checker_);
+    const std::vector<std::u16string_view> items = SplitAt(line, u'#');
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string where = "item " + std::to_string(i + 1) + ": ";
+      if (items[i].empty()) {
+        checker_.Report(number, where + "empty item");
+        continue;
+      }
+      const std::vector<std::u16string_view> fields = SplitAt(items[i], u',');
+      CheckFieldCount(number, where, fields.size() - 1);
+      CheckWord(number, where, key, fields[0]);
+      for (std::size_t f = 1; f < fields.size() && f <= kSyllables; ++f) {
+        if (std::string fault = FieldFault(fields[f]); !fault.empty()) {
+          checker_.Report(number, where + "syllable " + std::to_string(f) + ": " + fault);
         }
       }
-      if (item_end == std::u16string_view::npos) break;
-      item_start = item_end + 1;
+      CheckWordOnce(number, i + 1, where, fields[0]);
+    }
+  }
+
+ private:
+  static constexpr auto kSyllables = static_cast<std::size_t>(N);
+
+  void CheckFieldCount(std::size_t number, const std::string& where, std::size_t syllables) {
+    if (syllables < kSyllables) {
+      checker_.Report(number, where + "needs " + std::to_string(N) + " syllables, has " +
+                                  std::to_string(syllables));
+    } else if (syllables > kSyllables) {
+      checker_.Report(number, where + std::to_string(syllables - kSyllables) +
+                                  " field(s) after the last syllable, which are ignored");
+    }
+  }
+
+  void CheckWord(std::size_t number, const std::string& where, char16_t key,
+                 std::u16string_view word) {
+    if (word.size() != kSyllables) {
+      checker_.Report(number, where + "the word " + Shown(word) + " has " +
+                                  std::to_string(word.size()) + " code units, not " +
+                                  std::to_string(N));
+    }
+    for (const char16_t unit : word) {
+      if (!IsHan(unit)) {
+        checker_.Report(number, where + "the word " + Shown(word) +
+                                    " holds the non-Han character " + CodeName(unit));
+        break;
+      }
+    }
+    if (!word.empty() && word[0] != key) {
+      checker_.Report(number, where + "the word " + Shown(word) +
+                                  " does not begin with the line's first character, so it "
+                                  "is never matched");
+    }
+  }
+
+  void CheckWordOnce(std::size_t number, std::size_t item_number, const std::string& where,
+                     std::u16string_view word) {
+    const std::string place =
+        "line " + std::to_string(number) + " item " + std::to_string(item_number);
+    const auto [earlier, first] = first_place_.emplace(std::u16string(word), place);
+    if (!first) {
+      checker_.Report(number, where + "the word " + Shown(word) + " again (first at " +
+                                  earlier->second + "); only the first is matched");
+    }
+  }
+
+  FileChecker& checker_;
+  std::unordered_map<char16_t, std::size_t> first_line_;
+  std::unordered_map<std::u16string, std::string> first_place_;
+};
+
+template <int N>
+void CheckWordLines(const DictionaryLines& lines, FileChecker& checker) {
+  WordLineChecker<N> rules(checker);
+  for (std::size_t n = 0; n < lines.lines.size(); ++n) {
+    const std::size_t number = n + 1;
+    if (checker.LineUsable(number, lines.lines[n], number == lines.lines.size())) {
+      rules.CheckLine(number, lines.lines[n]);
     }
   }
 }
@@ -219,7 +235,7 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder) 
       CharTable table;
       LoadDictionaries(folder, table);
     } catch (const DictionaryError& error) {
-      problems.push_back(Problem{PathText(error.file()), error.line(), FaultOf(error)});
+      problems.push_back(Problem{PathText(error.file()), error.line(), error.detail()});
     }
   }
   return problems;

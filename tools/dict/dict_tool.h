@@ -83,6 +83,7 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
 //         tools/words/user_words.h; the base defaults to `shipped`)
 //   check DIR
 //   notation --to numbers|none|zhuyin|initials SRC DST   (notation.h)
+//   --help (also -h, help): what each command does, with examples
 // Returns the exit status: 0 success, 1 problems found or a failure, 2 a
 // usage error. Results go to `out`, problems and errors to `err`.
 int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,

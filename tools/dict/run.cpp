@@ -19,7 +19,36 @@ constexpr const char* kUsage =
     "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
     "       tolvi-dict build [--base DIR] --words FILE... --out DIR   (user word lists)\n"
     "       tolvi-dict check DIR\n"
-    "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n";
+    "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n"
+    "       tolvi-dict --help\n";
+
+constexpr const char* kHelp =
+    "tolvi-dict builds, checks and converts dictionary folders: the four files\n"
+    "Char.lib, BiChar.lib, TriChar.lib and QuadrChar.lib that tolvipinyin loads.\n"
+    "\n"
+    "Commands:\n"
+    "  build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
+    "      compiles UTF-8 source lists (docs/source-format.md) into OUT_DIR; the\n"
+    "      first occurrence of a character or word wins, later ones are reported\n"
+    "      as skipped (into FILE with --report); the result is checked\n"
+    "  build [--base DIR] --words FILE... --out DIR\n"
+    "      writes user word lists over a dictionary folder (the shipped one by\n"
+    "      default) into DIR, with a report of entries added and conflicts\n"
+    "  check DIR\n"
+    "      lists every problem of the folder with its file and line: what the\n"
+    "      loader refuses and what it accepts silently but is wrong\n"
+    "  notation --to numbers|none|zhuyin|initials SRC DST\n"
+    "      rewrites the dictionary in SRC in another notation into DST\n"
+    "  --help, -h, help\n"
+    "      shows this help\n"
+    "\n"
+    "Examples:\n"
+    "  tolvi-dict check /usr/local/share/tolvipinyin\n"
+    "  tolvi-dict build out --chars chars.txt --words words.txt --report skipped.txt\n"
+    "  tolvi-dict build --words my-words.txt --out my-dict\n"
+    "  tolvi-dict notation --to numbers data/dict dict-numbers\n"
+    "\n"
+    "Exit status: 0 success, 1 problems found or a failure, 2 a usage error.\n";
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -173,6 +202,10 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   if (args.empty()) {
     err << kUsage;
     return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    out << kUsage << "\n" << kHelp;
+    return out ? 0 : 1;
   }
   try {
     if (args[0] == "build" && words::IsLayeredBuild(args)) {
