@@ -65,8 +65,8 @@ struct DictionaryLines {
 // its line; a trailing CR LF yields a final empty line.
 DictionaryLines SplitDictionaryBytes(std::string_view bytes);
 
-// Reads and splits one file. Throws DictionaryError (component/
-// dictionary_error.h) with the fault kNotRegularFile for anything but a
+// Reads and splits one file. Throws DictionaryError
+// (<tolvi/dictionary_error.h>) with the fault kNotRegularFile for anything but a
 // regular file, kTooLarge above kMaxDictionaryFileBytes (both found before
 // the file is opened, so a named pipe never blocks), kCannotOpen,
 // kCannotRead or kEmpty.
@@ -83,15 +83,16 @@ void LoadDictionaries(const std::filesystem::path& folder, CharTable& table);
 void LoadDictionaries(const std::filesystem::path& folder, const std::array<std::string, 4>& files,
                       CharTable& table);
 
-// The steps of LoadDictionaries for one file's lines, for tools that check
-// a dictionary line by line. `file` only names the file in errors.
+// The steps of LoadDictionaries, one file's lines at a time, to be called in
+// its order (the dictionary loader's fuzz target drives them so). `file`
+// only names the file in errors.
 void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& file,
                    CharTable& table);
 template <int N>
 void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& file,
                    CharTable& table);
-// Gives every record without a reading the two-space reading and builds the
-// word indexes; the last step of LoadDictionaries.
+// Gives every record without a reading kNoReading and builds the word
+// indexes; the last step of LoadDictionaries.
 void FinishLoading(CharTable& table);
 
 }  // namespace tolvi

@@ -41,6 +41,30 @@ std::vector<Piece> Scan(const CharTable& table, std::u16string text) {
   return pieces;
 }
 
+// A piece as the word record it matched: its syllables in the table, or
+// nullptr for a single character. Two entries may have the same syllables,
+// so this, not their text, tells which entry matched.
+struct Match {
+  std::size_t start;
+  std::size_t length;
+  const TextRef* syllables;
+  bool operator==(const Match&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Match& match) {
+  return out << "{" << match.start << "," << match.length << ","
+             << static_cast<const void*>(match.syllables) << "}";
+}
+
+std::vector<Match> ScanMatches(const CharTable& table, std::u16string text) {
+  const std::size_t length = AppendGuardUnits(text);
+  std::vector<Match> matches;
+  ScanWords(table, text.data(), length, [&](const Segment& segment) {
+    matches.push_back({segment.Start, segment.Length, segment.Syllables});
+  });
+  return matches;
+}
+
 // A deliberately plain version of the scan: compares the text with each
 // entry's stored characters unit by unit, walking every list in order.
 template <int N>
@@ -60,26 +84,23 @@ const WordRecord<N>* NaiveFind(const CharTable& table, const std::u16string& tex
   return nullptr;
 }
 
-std::vector<Piece> NaiveScan(const CharTable& table, const std::u16string& text) {
-  std::vector<Piece> pieces;
+std::vector<Match> NaiveScan(const CharTable& table, const std::u16string& text) {
+  std::vector<Match> matches;
   std::size_t j = 0;
   while (j < text.size()) {
     const std::size_t left = text.size() - j;
-    if (left >= 4 && NaiveFind<4>(table, text, j)) {
-      pieces.push_back({j, 4, std::u16string(table.View(NaiveFind<4>(table, text, j)->Syllables[0]))});
-      j += 4;
-    } else if (left >= 3 && NaiveFind<3>(table, text, j)) {
-      pieces.push_back({j, 3, std::u16string(table.View(NaiveFind<3>(table, text, j)->Syllables[0]))});
-      j += 3;
-    } else if (left >= 2 && NaiveFind<2>(table, text, j)) {
-      pieces.push_back({j, 2, std::u16string(table.View(NaiveFind<2>(table, text, j)->Syllables[0]))});
-      j += 2;
+    if (const auto* quad = left >= 4 ? NaiveFind<4>(table, text, j) : nullptr) {
+      matches.push_back({j, 4, quad->Syllables.data()});
+    } else if (const auto* tri = left >= 3 ? NaiveFind<3>(table, text, j) : nullptr) {
+      matches.push_back({j, 3, tri->Syllables.data()});
+    } else if (const auto* bi = left >= 2 ? NaiveFind<2>(table, text, j) : nullptr) {
+      matches.push_back({j, 2, bi->Syllables.data()});
     } else {
-      pieces.push_back({j, 1, u""});
-      j += 1;
+      matches.push_back({j, 1, nullptr});
     }
+    j += matches.back().length;
   }
-  return pieces;
+  return matches;
 }
 
 const DictionarySpec& Words() {
@@ -141,8 +162,10 @@ TEST(ScanWords, WordsFiledUnderAnotherCharacterNeverMatch) {
 }
 
 // Generated texts over a small alphabet against the plain reference scan,
-// with lists long enough to be searched through the index as well as short
-// ones that are walked.
+// compared by the entry matched. The lists of A..C are long and hold the
+// same word more than once (only its first entry may match); every entry's
+// syllables repeat every 26 entries, so only the entry itself tells a right
+// match from a wrong one.
 TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   const std::u16string alphabet = u"ABCDEFGH";
   std::mt19937 random(12345);
@@ -151,7 +174,7 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   for (const char16_t first : alphabet) {
     for (int n = 2; n <= 4; ++n) {
       std::u16string line;
-      const int items = first < u'D' ? 40 : 3;  // A..C have indexed lists
+      const int items = first < u'D' ? 40 : 3;  // A..C: long lists, words repeated
       for (int i = 0; i < items; ++i) {
         std::u16string word(1, first);
         for (int k = 1; k < n; ++k) word += pick();
@@ -168,7 +191,7 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
     std::u16string text;
     const std::size_t size = random() % 40;
     for (std::size_t i = 0; i < size; ++i) text += pick();
-    ASSERT_EQ(Scan(table, text), NaiveScan(table, text)) << Show(text);
+    ASSERT_EQ(ScanMatches(table, text), NaiveScan(table, text)) << Show(text);
   }
 }
 
