@@ -132,7 +132,8 @@ std::string RubyPageStart(std::string_view title) {
     }
   }
   // Room between the lines for the readings; the readings at about half the
-  // size of the text, centred over their base.
+  // size of the text, centred over their base, with a little room between
+  // neighbouring readings.
   return "<!DOCTYPE html>\n"
          "<html lang=\"zh\">\n"
          "<head>\n"
@@ -145,7 +146,7 @@ std::string RubyPageStart(std::string_view title) {
          "body { margin: 2em auto; max-width: 40em; padding: 0 1em; font-size: 1.5em;\n"
          "       line-height: 2.4; }\n"
          "ruby { ruby-position: over; ruby-align: center; }\n"
-         "rt { font-size: 0.5em; line-height: 1; }\n"
+         "rt { font-size: 0.5em; line-height: 1; padding: 0 0.15em; }\n"
          "</style>\n"
          "</head>\n"
          "<body>\n"
