@@ -14,6 +14,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -91,6 +92,17 @@ py::str FromUtf16(const std::u16string& units) {
   return py::reinterpret_steal<py::str>(text);
 }
 
+// Frees a buffer of more than kKeptUnits units when it goes out of scope.
+constexpr std::size_t kKeptUnits = std::size_t{1} << 23;
+struct BufferTrim {
+  std::u16string& first;
+  std::u16string& second;
+  ~BufferTrim() {
+    if (first.capacity() > kKeptUnits) std::u16string().swap(first);
+    if (second.capacity() > kKeptUnits) std::u16string().swap(second);
+  }
+};
+
 class PyPinyin {
  public:
   explicit PyPinyin(const std::filesystem::path& folder) : folder_(folder) {
@@ -107,15 +119,9 @@ class PyPinyin {
       throw py::type_error(std::string("text must be str or bytes, not ") +
                            Py_TYPE(text.ptr())->tp_name);
     }
-    // A str is encoded into a temporary bytes object, not through the
-    // UTF-8 copy a str keeps of itself once asked, which would stay in
-    // memory as long as the text. Lone surrogates raise UnicodeEncodeError
-    // (a ValueError), as the command refuses their UTF-8 forms.
-    py::object bytes = is_str ? py::reinterpret_steal<py::object>(PyUnicode_AsUTF8String(text.ptr()))
-                              : text;
-    if (!bytes) throw py::error_already_set();
-    const std::string_view input(PyBytes_AS_STRING(bytes.ptr()),
-                                 static_cast<std::size_t>(PyBytes_GET_SIZE(bytes.ptr())));
+    if (is_str) return ConvertStr(text, layout, char_num);
+    const std::string_view input(PyBytes_AS_STRING(text.ptr()),
+                                 static_cast<std::size_t>(PyBytes_GET_SIZE(text.ptr())));
     std::string out;
     {
       py::gil_scoped_release release;
@@ -123,13 +129,69 @@ class PyPinyin {
       pinyin_->CharNum(char_num);
       out = ConvertUtf8(*pinyin_, input, layout, "text");
     }
-    if (!is_str) return py::bytes(out);
-    // The command's output is well-formed UTF-8 (unpaired surrogates of the
-    // engine's result become U+FFFD there).
-    PyObject* result = PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()),
-                                            "strict");
-    if (result == nullptr) throw py::error_already_set();
-    return py::reinterpret_steal<py::object>(result);
+    return py::bytes(out);
+  }
+
+  // A str goes to the engine as UTF-16 straight from the code points the
+  // str object holds, and the result comes back the same way, without UTF-8
+  // in between: the text is read while the lock is released (the str is
+  // immutable and `text` keeps it alive).
+  py::object ConvertStr(const py::object& text, Layout layout, std::int16_t char_num) {
+    PyObject* object = text.ptr();
+    const int kind = PyUnicode_KIND(object);
+    const void* data = PyUnicode_DATA(object);
+    const auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
+    // Work buffers of this thread, kept between calls so that their memory
+    // is not mapped afresh for every text (up to kKeptUnits each).
+    static thread_local EngineText engine;
+    static thread_local EngineResult result;
+    const BufferTrim trim{engine.units, result.units};
+    std::size_t fault = 0;
+    bool valid = false;
+    {
+      py::gil_scoped_release release;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (kind == PyUnicode_1BYTE_KIND) {
+        valid = ToEngineText(static_cast<const std::uint8_t*>(data), size, engine, fault);
+      } else if (kind == PyUnicode_2BYTE_KIND) {
+        valid = ToEngineText(static_cast<const std::uint16_t*>(data), size, engine, fault);
+      } else {
+        valid = ToEngineText(static_cast<const std::uint32_t*>(data), size, engine, fault);
+      }
+      if (valid) {
+        pinyin_->CharNum(char_num);
+        ConvertEngineText(*pinyin_, engine, layout, result);
+      }
+    }
+    if (!valid) {
+      const Py_UCS4 point = PyUnicode_READ(kind, data, static_cast<Py_ssize_t>(fault));
+      char code[8];
+      std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(point));
+      throw py::value_error("text holds the lone surrogate U+" + std::string(code) +
+                            " at index " + std::to_string(fault) +
+                            ", which has no UTF-8 form: only valid Unicode text is converted");
+    }
+    const std::u16string& units = result.units;
+    const std::size_t count = result.code_points;
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(count), result.max_point);
+    if (str == nullptr) throw py::error_already_set();
+    switch (PyUnicode_KIND(str)) {
+      case PyUnicode_1BYTE_KIND: {
+        Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<Py_UCS1>(units[i]);
+        break;
+      }
+      case PyUnicode_2BYTE_KIND:
+        if (result.has_surrogates) {
+          WriteCodePoints(units, reinterpret_cast<char16_t*>(PyUnicode_2BYTE_DATA(str)));
+        } else {
+          std::memcpy(PyUnicode_2BYTE_DATA(str), units.data(), count * sizeof(char16_t));
+        }
+        break;
+      default:
+        WriteCodePoints(units, reinterpret_cast<char32_t*>(PyUnicode_4BYTE_DATA(str)));
+    }
+    return py::reinterpret_steal<py::object>(str);
   }
 
   void ConvertFilePath(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -13,6 +13,12 @@ namespace tolvi::python {
 
 namespace {
 
+// Units of engine text converted per call of the engine, cut at a line
+// break. The result does not depend on it; a batch of this size keeps the
+// engine's working set in the caches, which makes batches faster than one
+// call for a whole text of megabytes.
+constexpr std::size_t kBatchUnits = std::size_t{1} << 16;
+
 using cli::Batch;
 using cli::BatchReader;
 using cli::IoError;
@@ -91,6 +97,197 @@ std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
     }
   }
   return out;
+}
+
+namespace {
+
+// The first surrogate code point of `text`, or `size` when there is none.
+// The test for any is a loop the compiler vectorises; only a text that
+// holds one is walked again to find it.
+template <class CodePoint>
+std::size_t FindSurrogate(const CodePoint* text, std::size_t size) {
+  if constexpr (sizeof(CodePoint) == 1) {
+    return size;
+  } else {
+    bool any = false;
+    for (std::size_t i = 0; i < size; ++i) {
+      any |= static_cast<std::uint32_t>(text[i]) - 0xD800u < 0x800u;
+    }
+    if (!any) return size;
+    std::size_t i = 0;
+    while (static_cast<std::uint32_t>(text[i]) - 0xD800u >= 0x800u) ++i;
+    return i;
+  }
+}
+
+}  // namespace
+
+template <class CodePoint>
+bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault) {
+  engine.units.clear();
+  engine.lf_text = true;
+  if (const std::size_t at = FindSurrogate(text, size); at < size) {
+    fault = at;
+    return false;
+  }
+  const CodePoint* const end = text + size;
+  const CodePoint* first_lf = std::find(text, end, CodePoint{'\n'});
+  if (first_lf != end && first_lf != text && first_lf[-1] == CodePoint{'\r'}) {
+    engine.lf_text = false;
+  }
+  std::size_t astral = 0;
+  if constexpr (sizeof(CodePoint) == 4) {
+    for (std::size_t i = 0; i < size; ++i) astral += text[i] > 0xFFFF;
+  }
+  const std::size_t breaks =
+      engine.lf_text ? static_cast<std::size_t>(std::count(first_lf, end, CodePoint{'\n'})) : 0;
+  // Room for the CR before each LF of LF text and for the second unit of
+  // each code point above U+FFFF.
+  engine.units.resize(size + breaks + astral);
+  char16_t* out = engine.units.data();
+  if (astral > 0) {
+    for (const CodePoint* in = text; in != end; ++in) {
+      const std::uint32_t value = *in;
+      if (value == u'\n' && engine.lf_text) {
+        *out++ = u'\r';
+        *out++ = u'\n';
+      } else if (value > 0xFFFF) {
+        *out++ = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+      } else {
+        *out++ = static_cast<char16_t>(value);
+      }
+    }
+    return true;
+  }
+  // Runs between line feeds are copied (widened) whole.
+  const CodePoint* in = text;
+  if (breaks > 0) {
+    for (const CodePoint* lf = first_lf; lf != end; lf = std::find(in, end, CodePoint{'\n'})) {
+      out = std::copy(in, lf, out);
+      *out++ = u'\r';
+      *out++ = u'\n';
+      in = lf + 1;
+    }
+  }
+  std::copy(in, end, out);
+  return true;
+}
+
+template bool ToEngineText(const std::uint8_t*, std::size_t, EngineText&, std::size_t&);
+template bool ToEngineText(const std::uint16_t*, std::size_t, EngineText&, std::size_t&);
+template bool ToEngineText(const std::uint32_t*, std::size_t, EngineText&, std::size_t&);
+
+namespace {
+
+// Where the batch starting at `start` ends: just past the last CR LF at or
+// before start + kBatchUnits that has at least one unit after it (so that
+// no batch is the empty tail of the text), else past the first one after
+// that; the end of the text when there is none.
+std::size_t BatchEnd(const std::u16string& units, std::size_t start) {
+  const std::size_t size = units.size();
+  if (size - start <= kBatchUnits) return size;
+  for (std::size_t i = start + kBatchUnits; i > start + 1; --i) {
+    if (units[i - 1] == u'\n' && units[i - 2] == u'\r') return i;
+  }
+  for (std::size_t i = start + kBatchUnits; i + 1 < size; ++i) {
+    if (units[i] == u'\n' && units[i - 1] == u'\r') return i + 1;
+  }
+  return size;
+}
+
+}  // namespace
+
+void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
+                       EngineResult& result) {
+  std::u16string& out = result.units;
+  out.clear();
+  out.reserve(engine.units.size() * 3);
+  std::u16string batch;
+  const std::size_t size = engine.units.size();
+  std::size_t start = 0;
+  do {
+    const std::size_t end = BatchEnd(engine.units, start);
+    const bool last = end == size;
+    batch.assign(engine.units, start, end - start);
+    std::optional<std::u16string> converted = pinyin.ChangeText(batch, layout.Flag0,
+                                                                layout.flag1);
+    if (!converted) return;  // not reached: Layout holds valid pairs only
+    std::u16string_view piece = *converted;
+    // An annotated batch ends with CR LF, so its result ends with the empty
+    // pair of lines of the empty last line; the next batch's lines take
+    // that place.
+    if (layout.flag1 == 0 && !last && piece.size() >= 2) piece.remove_suffix(2);
+    // LF text loses the CR of each CR LF (the text held no LF of its own,
+    // so every CR LF of the result is a line break).
+    if (!engine.lf_text) {
+      out.append(piece);
+    } else if (!piece.empty()) {
+      // Written through a pointer, a CR dropped by not advancing past it.
+      const std::size_t base = out.size();
+      out.resize(base + piece.size());
+      char16_t* write = out.data() + base;
+      const std::size_t last_unit = piece.size() - 1;
+      for (std::size_t i = 0; i < last_unit; ++i) {
+        *write = piece[i];
+        write += !(piece[i] == u'\r' && piece[i + 1] == u'\n');
+      }
+      *write++ = piece[last_unit];
+      out.resize(static_cast<std::size_t>(write - out.data()));
+    }
+    start = end;
+  } while (start < size);
+  // The largest unit and whether any surrogate is left, in a loop the
+  // compiler vectorises; pairs are counted only when there are surrogates.
+  char16_t max_unit = 0;
+  bool surrogates = false;
+  for (const char16_t unit : out) {
+    max_unit = std::max(max_unit, unit);
+    surrogates |= static_cast<std::uint32_t>(unit) - 0xD800u < 0x800u;
+  }
+  std::size_t pairs = 0;
+  if (surrogates) {
+    // A low surrogate right after a high one completes a pair; any other
+    // surrogate is unpaired.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      pairs += static_cast<std::size_t>((static_cast<std::uint32_t>(out[i]) - 0xDC00u < 0x400u) &
+                                        (static_cast<std::uint32_t>(out[i - 1]) - 0xD800u < 0x400u));
+    }
+  }
+  result.code_points = out.size() - pairs;
+  result.max_point = pairs > 0 ? char32_t{0x10FFFF}
+                     : surrogates ? std::max<char32_t>(max_unit, 0xFFFD) : max_unit;
+  result.has_surrogates = surrogates;
+}
+
+namespace {
+
+// The code point at `units[i]`, and how many units it takes: a surrogate
+// pair joined, an unpaired surrogate read as U+FFFD.
+inline char32_t CodePointAt(std::u16string_view units, std::size_t i, std::size_t& length) {
+  const char32_t unit = units[i];
+  length = 1;
+  if (unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+      units[i + 1] <= 0xDFFF) {
+    length = 2;
+    return 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+  }
+  return 0xFFFD;
+}
+
+}  // namespace
+
+void WriteCodePoints(std::u16string_view units, char32_t* out) {
+  for (std::size_t i = 0, length = 0; i < units.size(); i += length) {
+    *out++ = CodePointAt(units, i, length);
+  }
+}
+
+void WriteCodePoints(std::u16string_view units, char16_t* out) {
+  for (std::size_t i = 0, length = 0; i < units.size(); i += length) {
+    *out++ = static_cast<char16_t>(CodePointAt(units, i, length));
+  }
 }
 
 void ConvertFile(Pinyin& pinyin, const std::filesystem::path& source,

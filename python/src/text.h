@@ -31,6 +31,42 @@ struct Layout {
 std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
                         const std::string& name);
 
+// The engine's text for a text given as code points (one byte, two bytes or
+// four bytes each, as a Python str holds them), by the command's rule for
+// line breaks: the first LF decides between CR LF text (passed on as it
+// is) and LF text (each LF becomes CR LF, a CR stays an ordinary unit).
+// Code points above U+FFFF become surrogate pairs. Returns false, with the
+// index of the offending code point in `fault`, when the text holds a
+// surrogate code point, which has no UTF-8 form and which the command
+// therefore never receives.
+struct EngineText {
+  std::u16string units;
+  bool lf_text = true;  // the result's CR LF pairs become LF again
+};
+template <class CodePoint>
+bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault);
+
+// Converts `engine` (already given the wanted CharNum) into `result`,
+// whose buffer is reused, as the command would write it but still in
+// UTF-16: LF line breaks for LF text. The engine is called batch by batch,
+// each batch cut at a line break; the result does not depend on where.
+struct EngineResult {
+  std::u16string units;
+  // The code points of `units` as the command writes them (surrogate pairs
+  // joined, an unpaired surrogate as U+FFFD): how many, and a bound of the
+  // largest that selects the Python string's width (exact below U+10000).
+  std::size_t code_points = 0;
+  char32_t max_point = 0;
+  bool has_surrogates = false;
+};
+void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
+                       EngineResult& result);
+
+// Writes the code points of `units` (see EngineResult) to `out`, which has
+// room for them; the char16_t form only when all are below U+10000.
+void WriteCodePoints(std::u16string_view units, char32_t* out);
+void WriteCodePoints(std::u16string_view units, char16_t* out);
+
 // Converts the file `source` into the file `target` (created or replaced),
 // batch by batch with flat memory, exactly as the command converts one
 // input file. Throws tolvi::cli::IoError when a file cannot be opened, read

@@ -47,12 +47,27 @@ def test_convert_equals_command(layout, form, line_break, final_break, width):
         expected.decode("utf-8")
 
 
-@pytest.mark.parametrize("text", ["", "\n", "\r\n", "abc", "a\rb\n", "中国\r\n\n人\r\n"])
+# Texts of each width a str may have (ASCII and Latin-1 one byte a
+# character, the BMP two, beyond it four), lone CR and LF on either side of
+# the deciding line break, and texts longer than the module's batches: a
+# line longer than a batch, and line breaks all through.
+EDGE_TEXTS = [
+    "", "\n", "\r\n", "\r", "abc", "café, naïve\n", "a\rb\n", "\nx\r\n",
+    "中国\r\n\n人\r\n", "中国\n人\r\n民\r", "𠀀\n中𠀁国\r\n",
+    "中国人民" * 20000 + "\n" + "你好\n" * 10,
+    "\n".join(SAMPLE_LINES) * 1000,
+    "\r\n".join(SAMPLE_LINES[:5]) * 1000 + "\r\n",
+]
+
+
+@pytest.mark.parametrize("text", EDGE_TEXTS, ids=range(len(EDGE_TEXTS)))
 def test_edge_texts_equal_command(text):
     pinyin = tolvipinyin.Pinyin(SHIPPED_DICT)
     for layout in LAYOUTS:
-        assert pinyin.convert(text, layout).encode("utf-8") == \
-            run_command(text.encode("utf-8"), layout), (text, layout)
+        for form in FORMS:
+            expected = run_command(text.encode("utf-8"), layout, form)
+            assert pinyin.convert(text, layout, form).encode("utf-8") == expected, (layout, form)
+            assert pinyin.convert(text.encode("utf-8"), layout, form) == expected
 
 
 def test_default_dictionary_and_environment(small_dict, monkeypatch):
@@ -114,7 +129,8 @@ def test_char_num_follows_engine_rule():
     (lambda p: p.convert("a", width=10), ValueError, "width must be from 11 to 32767"),
     (lambda p: p.convert("a", width=2 ** 70), ValueError, "width must be from 11"),
     (lambda p: p.convert(b"ok\n\xff\xfe\n"), ValueError, "line 2"),
-    (lambda p: p.convert("a\ud800b"), ValueError, "surrogate"),
+    (lambda p: p.convert("a\ud800b"), ValueError, "lone surrogate U\\+D800 at index 1"),
+    (lambda p: p.convert("𠀀中\udfff"), ValueError, "lone surrogate U\\+DFFF at index 2"),
     (lambda p: p.change_text(b"a", 0, 2), TypeError, "text must be str"),
     (lambda p: p.change_text("a", 256, 2), ValueError, "flag0 must be from 0 to 255"),
     (lambda p: p.change_text("a", 0, 1.0), TypeError, "flag1 must be an int"),
