@@ -7,7 +7,8 @@ helper with 1, 2 and 4 workers, all in one run.
 
 Corpus: the sentences of --sentences (default ../shared/data/cpp-dev/dev.sent
 beside the repository), U+2581 marks removed, joined with LF and repeated to
---mb megabytes of UTF-8. The module converts that str; the C++ side
+--mb megabytes of UTF-8. The module converts that str, and the same text
+as UTF-8 bytes; the C++ side
 (tolvi_python_baseline) converts the same text as the engine takes it,
 UTF-16 with CR LF, so the module's figure includes everything it adds:
 UTF-8 in and out, line breaks, the Python objects. Both are the best of
@@ -20,6 +21,7 @@ worker's dictionary).
 """
 
 import argparse
+import logging
 import os
 import shutil
 import subprocess
@@ -88,13 +90,17 @@ def main():
                 cpp[(int(flag0), int(flag1))] = float(seconds)
 
         pinyin = tolvipinyin.Pinyin(dict_dir)
-        print("\n| pair | C++ library M units/s | module M units/s | module time / C++ time |")
-        print("|---|---|---|---|")
+        data = text.encode("utf-8")
+        print("\n| pair | C++ library M units/s | module, str: M units/s | str time / C++ time "
+              "| module, UTF-8 bytes: M units/s | bytes time / C++ time |")
+        print("|---|---|---|---|---|---|")
         for flag0, flag1, layout, form in PAIRS:
-            seconds = best_of(args.rounds, lambda: pinyin.convert(text, layout, form))
+            on_str = best_of(args.rounds, lambda: pinyin.convert(text, layout, form))
+            on_bytes = best_of(args.rounds, lambda: pinyin.convert(data, layout, form))
             base = cpp[(flag0, flag1)]
             print(f"| ({flag0},{flag1}) {layout}, {form} | {units / base / 1e6:.1f} | "
-                  f"{units / seconds / 1e6:.1f} | {seconds / base:.3f} |")
+                  f"{units / on_str / 1e6:.1f} | {on_str / base:.2f} | "
+                  f"{units / on_bytes / 1e6:.1f} | {on_bytes / base:.2f} |")
 
         dask_run(work, text, megabytes, units, args, dict_dir)
     finally:
@@ -103,6 +109,9 @@ def main():
 
 def dask_run(work, text, megabytes, units, args, dict_dir):
     from distributed import Client, LocalCluster
+
+    # Workers closing with their cluster log lost heartbeats; not a result.
+    logging.getLogger("distributed").setLevel(logging.CRITICAL)
 
     import tolvipinyin.dask
 

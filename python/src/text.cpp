@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 
 #include "tools/cli/batches.h"
@@ -78,11 +77,10 @@ std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
                         const std::string& name) {
   MemorySource source(text);
   cli::ReaderOptions options;
-  // One batch for the whole text, read in one piece: the command's result
-  // does not depend on where it cuts batches, and one call of the engine is
-  // the fastest way through a text already in memory.
-  options.batch_units = std::numeric_limits<std::size_t>::max();
-  options.chunk_bytes = std::max<std::size_t>(text.size(), 1);
+  // Batches of the same size as for a str (the command's result does not
+  // depend on where it cuts them), decoded a piece at a time.
+  options.batch_units = kBatchUnits;
+  options.chunk_bytes = kBatchUnits;
   options.name = name;
   BatchReader reader(source, options);
   const cli::ConvertSettings settings = Settings(layout);
