@@ -13,7 +13,8 @@
 # into a temporary folder; nothing is installed. The default readings come
 # from data/sources/default-readings.tsv; with --label-counts FILE (the
 # training-split counts, ../shared/data/cpp-train/label-counts.tsv) that
-# table is first made again from those counts and the other evidence;
+# table is first made again from those counts and the other evidence
+# (data/sources/default-overrides.tsv replaces a few choices, with reasons);
 # --defaults TABLE uses another table (to measure one made without counts).
 # --audit REPORT also fetches a second word source and writes the audit of
 # the word lists against it (data/audit-words.mjs) to REPORT. The word lists
@@ -61,7 +62,7 @@ if [ -n "$counts" ]; then
   echo "build-dictionary: choosing default readings with the label counts of $counts"
   node "$here/choose-default-readings.mjs" --go-pinyin "$go_dict" \
     --unihan "$work/src/Unihan_Readings.txt" --words-json "$complete_json" \
-    --label-counts "$counts" > "$defaults"
+    --label-counts "$counts" --overrides "$here/sources/default-overrides.tsv" > "$defaults"
 fi
 
 echo "build-dictionary: extracting the source lists"

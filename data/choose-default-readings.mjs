@@ -4,7 +4,7 @@
 //
 //   node data/choose-default-readings.mjs --go-pinyin FILE --unihan FILE
 //        --words-json FILE [--label-counts FILE] [--order train,words,pinlu]
-//        > TABLE
+//        [--overrides FILE] > TABLE
 //
 // Evidence, strongest first (--order changes the order of the first three):
 //   train  reading counts of the training split of a polyphone data set
@@ -19,6 +19,10 @@
 // (docs/accuracy.md). A character's default is the most frequent reading of
 // the strongest source that has enough observations (MINIMUM below); ties go
 // to the next source.
+//
+// --overrides lists "char TAB reading TAB reason" lines that replace the
+// choice (basis "override"): a sentence particle whose reading the data set
+// samples less often than running text uses it (吧 ba, not bā of 酒吧).
 //
 // Output (UTF-8, tab-separated, one row per character, in code order):
 //   char  chosen  basis  readings  train  pinlu  words
@@ -106,6 +110,20 @@ function show(counts) {
     .map(([r, c]) => `${r}:${c}`).join(' ');
 }
 
+function readOverrides(file, characters) {
+  const overrides = new Map();
+  readFileSync(file, 'utf8').split('\n').forEach((line, n) => {
+    if (!line || line.startsWith('#')) return;
+    const [c, reading, reason] = line.split('\t');
+    if (!reason || !(characters.get(c) || []).includes(reading)) {
+      throw new Error(`${file}:${n + 1}: needs "char TAB reading TAB reason" with one of ` +
+        `the character's readings (${(characters.get(c) || []).join(',') || 'none'})`);
+    }
+    overrides.set(c, reading);
+  });
+  return overrides;
+}
+
 function main() {
   const characters = readGoPinyin(readFileSync(argument('--go-pinyin'), 'utf8'));
   const pinlu = readPinlu(readFileSync(argument('--unihan'), 'utf8'));
@@ -114,6 +132,8 @@ function main() {
   const labels = countsFile ? readLabelCounts(readFileSync(countsFile, 'utf8'), countsFile)
     : new Map();
 
+  const overrides = argument('--overrides')
+    ? readOverrides(argument('--overrides'), characters) : new Map();
   const evidence = { train: labels, pinlu, words };
   const order = (argument('--order') || 'train,words,pinlu').split(',');
   const rows = [];
@@ -140,6 +160,7 @@ function main() {
       chosen = best(sources[k][1], sources[k][2], (leaders) => chooseFrom(k + 1, leaders));
       if (chosen) basis = sources[k][0];
     }
+    if (overrides.has(c)) [chosen, basis] = [overrides.get(c), 'override'];
     if (!chosen) continue;  // no evidence: the source's first reading stays
     rows.push([c, chosen, basis, readings.join(','), show(labels.get(c)), show(pinlu.get(c)),
       show(words.get(c))].join('\t'));
