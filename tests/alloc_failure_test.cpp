@@ -38,8 +38,8 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
 
 // Fails the `n`-th allocation from now on; disarms when it goes out of scope.
 class FailAfter {
@@ -123,7 +123,7 @@ TEST(AllocationFailure, AFailedConversionLeavesTheInstanceSound) {
           // the two guard units.
           if (flag1 == 1) {
             EXPECT_TRUE(text == kText || text == kText + std::u16string(2, u'\0'))
-                << int{Flag0} << ",1 failing allocation " << n << ": " << testing::Show(text);
+                << int{Flag0} << ",1 failing allocation " << n << ": " << fixtures::Show(text);
           }
         }
         EXPECT_EQ(Convert(pinyin, Flag0, flag1), expected)

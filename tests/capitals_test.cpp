@@ -9,7 +9,7 @@
 namespace tolvi {
 namespace {
 
-using testing::Show;
+using fixtures::Show;
 
 struct Case {
   std::u16string in;

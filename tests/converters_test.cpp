@@ -8,9 +8,9 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::Show;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
 
 struct Case {
   const char* name;

@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-namespace tolvi::testing {
+namespace tolvi::fixtures {
 
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
@@ -95,4 +95,4 @@ std::string Show(std::u16string_view text) {
   return shown;
 }
 
-}  // namespace tolvi::testing
+}  // namespace tolvi::fixtures

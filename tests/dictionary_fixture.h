@@ -10,7 +10,7 @@
 
 #include "dictionary/char_table.h"
 
-namespace tolvi::testing {
+namespace tolvi::fixtures {
 
 // The lines of the four files, as UTF-16 text without line breaks. A file
 // left without lines gets one harmless line under the private-use character
@@ -61,6 +61,6 @@ CharTable LoadFixtureTable(const DictionarySpec& tables);
 // as is, everything else as \uXXXX.
 std::string Show(std::u16string_view text);
 
-}  // namespace tolvi::testing
+}  // namespace tolvi::fixtures
 
 #endif  // TOLVI_TESTS_DICTIONARY_FIXTURE_H_

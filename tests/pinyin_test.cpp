@@ -11,9 +11,9 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::Show;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
 
 const DictionarySpec& Tables() {
   static const DictionarySpec tables{.char_lines = {u"中zhōng", u"国guó", u"人rén"},

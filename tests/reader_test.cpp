@@ -13,11 +13,11 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::LoadFixtureTable;
-using testing::Show;
-using testing::Utf16LeBytes;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::LoadFixtureTable;
+using fixtures::Show;
+using fixtures::Utf16LeBytes;
 
 TEST(SplitDictionaryBytes, SplitsAtCrLfOnly) {
   struct Case {
@@ -72,7 +72,7 @@ TEST(LoadDictionaries, OneCharReadingCodesListsOneUnitReadingsInFileOrderWithDup
 
 TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
   FixtureDictionary dictionary({});
-  testing::WriteBytes(dictionary.path() / "Char.lib", Utf16LeBytes(u"\uFEFF中zhōng\r\n国guó"));
+  fixtures::WriteBytes(dictionary.path() / "Char.lib", Utf16LeBytes(u"\uFEFF中zhōng\r\n国guó"));
   CharTable table;
   LoadDictionaries(dictionary.path(), table);
   EXPECT_EQ(table.View(table[u'\uFEFF'].Reading), u"中zhōng");
@@ -191,7 +191,7 @@ TEST(LoadDictionaries, AMissingOrEmptyFileFailsTheLoad) {
       if (remove)
         std::filesystem::remove(dictionary.path() / file);
       else
-        testing::WriteBytes(dictionary.path() / file, "");
+        fixtures::WriteBytes(dictionary.path() / file, "");
       CharTable table;
       try {
         LoadDictionaries(dictionary.path(), table);
@@ -211,7 +211,7 @@ TEST(LoadDictionaries, AMissingOrEmptyFileFailsTheLoad) {
 
 TEST(LoadDictionaries, AFileOfOneOddByteCountsAsHoldingAnEmptyLine) {
   FixtureDictionary dictionary({});
-  testing::WriteBytes(dictionary.path() / "Char.lib", "x");
+  fixtures::WriteBytes(dictionary.path() / "Char.lib", "x");
   CharTable table;
   EXPECT_THROW(LoadDictionaries(dictionary.path(), table), DictionaryError);
 }
@@ -235,7 +235,7 @@ TEST(LoadDictionaries, AFileThatIsNotARegularFileOrTooLargeIsRefusedBeforeReadin
       // A sparse file: one byte over the limit costs no disk space.
       {"over the limit",
        [](const std::filesystem::path& file) {
-         testing::WriteBytes(file, "");
+         fixtures::WriteBytes(file, "");
          std::filesystem::resize_file(file, kMaxDictionaryFileBytes + 1);
        },
        DictionaryFault::kTooLarge,

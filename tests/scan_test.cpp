@@ -13,10 +13,10 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::LoadFixtureTable;
-using testing::FixtureDictionary;
-using testing::Show;
+using fixtures::DictionarySpec;
+using fixtures::LoadFixtureTable;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
 
 struct Piece {
   std::size_t start;

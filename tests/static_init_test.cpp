@@ -19,7 +19,7 @@ namespace {
 // an error's text if the conversion threw.
 const std::u16string kEarlyResult = [] {
   try {
-    testing::FixtureDictionary dictionary({.bi_lines = {u"西安,xī,ān"}});
+    fixtures::FixtureDictionary dictionary({.bi_lines = {u"西安,xī,ān"}});
     Pinyin pinyin(dictionary.path());
     std::u16string text = u"西安";
     return pinyin.ChangeText(text, 0, 1).value_or(u"no result");
@@ -30,7 +30,7 @@ const std::u16string kEarlyResult = [] {
 }();
 
 TEST(StaticInitialisation, APinyinUsedBeforeMainGetsTheDividingMark) {
-  EXPECT_EQ(kEarlyResult, u"西安xī'ān") << testing::Show(kEarlyResult);
+  EXPECT_EQ(kEarlyResult, u"西安xī'ān") << fixtures::Show(kEarlyResult);
 }
 
 }  // namespace

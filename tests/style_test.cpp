@@ -10,10 +10,10 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::LoadFixtureTable;
-using testing::FixtureDictionary;
-using testing::Show;
+using fixtures::DictionarySpec;
+using fixtures::LoadFixtureTable;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
 
 // The syllables of the first word of `length` characters filed under `first`.
 template <int N>

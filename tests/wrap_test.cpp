@@ -9,7 +9,7 @@
 namespace tolvi {
 namespace {
 
-using testing::Show;
+using fixtures::Show;
 
 struct Case {
   const char* name;

@@ -24,7 +24,7 @@ using testing::ConvertWhole;
 using testing::Decode;
 using testing::MemorySink;
 using testing::MemorySource;
-using tolvi::testing::FixtureDictionary;
+using tolvi::fixtures::FixtureDictionary;
 
 struct Pair {
   std::uint8_t Flag0;
@@ -111,8 +111,8 @@ TEST_F(BatchesTest, RawBatchesJoinToTheWholeTextConversion) {
       const std::u16string units = Decode(text);
       std::u16string copy = units;
       const std::string whole =
-          tolvi::testing::Utf16LeBytes(*pinyin_.ChangeText(copy, pair.Flag0, pair.flag1));
-      const std::string input = tolvi::testing::Utf16LeBytes(units);
+          tolvi::fixtures::Utf16LeBytes(*pinyin_.ChangeText(copy, pair.Flag0, pair.flag1));
+      const std::string input = tolvi::fixtures::Utf16LeBytes(units);
       for (const std::size_t chunk : {std::size_t{3}, std::size_t{4096}}) {
         SCOPED_TRACE(::testing::Message() << "pair (" << int{pair.Flag0} << "," << int{pair.flag1}
                                           << "), text \"" << text << "\", chunk " << chunk);
@@ -169,7 +169,7 @@ TEST_F(BatchesTest, UndecodableInputYieldsTheCompleteLinesBeforeItThenTheError) 
   BatchReader reader(source, options);
   Batch batch;
   ASSERT_TRUE(reader.Next(batch));
-  EXPECT_EQ(tolvi::testing::Show(batch.text), tolvi::testing::Show(u"中国\r\n人民\r\n"));
+  EXPECT_EQ(tolvi::fixtures::Show(batch.text), tolvi::fixtures::Show(u"中国\r\n人民\r\n"));
   EXPECT_FALSE(batch.last);
   try {
     reader.Next(batch);
@@ -182,7 +182,7 @@ TEST_F(BatchesTest, UndecodableInputYieldsTheCompleteLinesBeforeItThenTheError) 
 }
 
 TEST_F(BatchesTest, OddByteOfRawInputFailsOrBecomesReplacement) {
-  const std::string input = tolvi::testing::Utf16LeBytes(u"中\r\n国") + "x";
+  const std::string input = tolvi::fixtures::Utf16LeBytes(u"中\r\n国") + "x";
   {
     MemorySource source(input);
     ReaderOptions options;
@@ -191,7 +191,7 @@ TEST_F(BatchesTest, OddByteOfRawInputFailsOrBecomesReplacement) {
     BatchReader reader(source, options);
     Batch batch;
     ASSERT_TRUE(reader.Next(batch));
-    EXPECT_EQ(tolvi::testing::Show(batch.text), tolvi::testing::Show(u"中\r\n"));
+    EXPECT_EQ(tolvi::fixtures::Show(batch.text), tolvi::fixtures::Show(u"中\r\n"));
     EXPECT_THROW(reader.Next(batch), InputError);
   }
   {
@@ -202,7 +202,7 @@ TEST_F(BatchesTest, OddByteOfRawInputFailsOrBecomesReplacement) {
     BatchReader reader(source, options);
     Batch batch;
     ASSERT_TRUE(reader.Next(batch));
-    EXPECT_EQ(tolvi::testing::Show(batch.text), tolvi::testing::Show(u"中\r\n国\uFFFD"));
+    EXPECT_EQ(tolvi::fixtures::Show(batch.text), tolvi::fixtures::Show(u"中\r\n国\uFFFD"));
     EXPECT_EQ(reader.replacements(), 1u);
   }
 }
@@ -303,8 +303,8 @@ TEST(ConvertStreamTest, AFailingBatchLosesNoneOfTheBatchesBeforeIt) {
 TEST(ConvertStreamTest, AWorkerThatCannotLoadItsInstanceStopsTheRunInOrder) {
   // The pool's first instance loads; then the dictionary goes away, so
   // every further worker fails to load and reports it for the batch it took.
-  tolvi::testing::TempFolder folder;
-  tolvi::testing::WriteDictionary(folder.path(), testing::SmallDictionary());
+  tolvi::fixtures::TempFolder folder;
+  tolvi::fixtures::WriteDictionary(folder.path(), testing::SmallDictionary());
   PinyinPool pool(folder.path(), 75);
   std::filesystem::remove(folder.path() / "Char.lib");
   std::string input;

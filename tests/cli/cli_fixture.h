@@ -19,8 +19,8 @@ namespace tolvi::cli::testing {
 // Words of two, three and four characters that overlap, so that a batch cut
 // in the wrong place would change the matching; readings with a vowel start
 // (ài) so that the word style adds dividing marks.
-inline tolvi::testing::DictionarySpec SmallDictionary() {
-  tolvi::testing::DictionarySpec tables;
+inline tolvi::fixtures::DictionarySpec SmallDictionary() {
+  tolvi::fixtures::DictionarySpec tables;
   tables.char_lines = {u"中zhōng", u"国guó", u"我wǒ", u"爱ài",  u"人rén",
                      u"文wén",  u"你nǐ",  u"好hǎo", u"民mín", u"安ān"};
   tables.bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"你好,nǐ,hǎo", u"人民,rén,mín",

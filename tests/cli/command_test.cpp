@@ -21,10 +21,10 @@
 namespace tolvi::cli {
 namespace {
 
-using tolvi::testing::FixtureDictionary;
-using tolvi::testing::TempFolder;
-using tolvi::testing::Utf16LeBytes;
-using tolvi::testing::WriteBytes;
+using tolvi::fixtures::FixtureDictionary;
+using tolvi::fixtures::TempFolder;
+using tolvi::fixtures::Utf16LeBytes;
+using tolvi::fixtures::WriteBytes;
 
 struct Outcome {
   int code = -1;
@@ -278,8 +278,8 @@ TEST_F(CommandTest, MissingOrMalformedDictionaryShowsTheLoadersMessage) {
   EXPECT_TRUE(Contains(from_variable.err, "Char.lib")) << from_variable.err;
 
   TempFolder broken;
-  tolvi::testing::DictionarySpec tables = testing::SmallDictionary();
-  tolvi::testing::WriteDictionary(broken.path(), tables);
+  tolvi::fixtures::DictionarySpec tables = testing::SmallDictionary();
+  tolvi::fixtures::WriteDictionary(broken.path(), tables);
   WriteBytes(broken.path() / "BiChar.lib", Utf16LeBytes(u"中国,zhōng,guó\r\n\r\n你好,nǐ,hǎo"));
   const Outcome malformed = RunProgram({"-d", broken.path().string()}, "中\n");
   EXPECT_EQ(malformed.code, 3);
@@ -301,14 +301,14 @@ TEST_F(CommandTest, FindsTheDictionaryBesideTheProgramUnlessToldOtherwise) {
   EXPECT_TRUE(Contains(none.err, share.string())) << none.err;
 
   // The program's own folder serves when share/ holds nothing.
-  tolvi::testing::WriteDictionary(bin, testing::SmallDictionary());
+  tolvi::fixtures::WriteDictionary(bin, testing::SmallDictionary());
   EXPECT_EQ(RunProgram({}, "中国\n", {}, binary.string()).out, "zhōngguó \n");
 
   // The installed share folder comes first: there 中 reads differently.
   std::filesystem::create_directories(share);
-  tolvi::testing::DictionarySpec other;
+  tolvi::fixtures::DictionarySpec other;
   other.char_lines = {u"中ZZ"};
-  tolvi::testing::WriteDictionary(share, other);
+  tolvi::fixtures::WriteDictionary(share, other);
   EXPECT_EQ(RunProgram({}, "中\n", {}, binary.string()).out, "ZZ \n");
 
   // The variable beats the share folder, and --dict beats the variable.

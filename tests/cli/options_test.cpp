@@ -111,7 +111,7 @@ TEST(ParseOptionsTest, RejectsWhatItCannotUse) {
 }
 
 TEST(FindDictionaryTest, PrefersOptionThenVariableThenShareThenOwnFolder) {
-  tolvi::testing::TempFolder root;
+  tolvi::fixtures::TempFolder root;
   const auto bin = root.path() / "bin";
   const auto share = root.path() / "share" / "tolvipinyin";
   std::filesystem::create_directories(bin);
@@ -133,9 +133,9 @@ TEST(FindDictionaryTest, PrefersOptionThenVariableThenShareThenOwnFolder) {
   EXPECT_EQ(searched[0], share.lexically_normal());
   EXPECT_EQ(searched[1], bin);
 
-  tolvi::testing::WriteBytes(bin / "Char.lib", "x");
+  tolvi::fixtures::WriteBytes(bin / "Char.lib", "x");
   EXPECT_EQ(FindDictionary(options, std::nullopt, executable, searched), bin);
-  tolvi::testing::WriteBytes(share / "Char.lib", "x");
+  tolvi::fixtures::WriteBytes(share / "Char.lib", "x");
   EXPECT_EQ(FindDictionary(options, std::nullopt, executable, searched), share.lexically_normal());
 }
 

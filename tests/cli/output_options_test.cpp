@@ -23,17 +23,17 @@ bool Contains(const std::string& text, const std::string& part) {
 class OutputOptionsTest : public ::testing::Test {
  protected:
   OutputOptionsTest() {
-    tolvi::testing::WriteDictionary(shipped_.path(), testing::SmallDictionary());
+    tolvi::fixtures::WriteDictionary(shipped_.path(), testing::SmallDictionary());
     // The same words in tone numbers, where -n numbers looks for them.
-    tolvi::testing::DictionarySpec numbers;
+    tolvi::fixtures::DictionarySpec numbers;
     numbers.char_lines = {u"中zhong1", u"国guo2", u"我wo3", u"爱ai4"};
     numbers.bi_lines = {u"中国,zhong1,guo2"};
     std::filesystem::create_directory(shipped_.path() / "numbers");
-    tolvi::testing::WriteDictionary(shipped_.path() / "numbers", numbers);
+    tolvi::fixtures::WriteDictionary(shipped_.path() / "numbers", numbers);
   }
   std::string Shipped() const { return shipped_.path().string(); }
 
-  tolvi::testing::TempFolder shipped_;
+  tolvi::fixtures::TempFolder shipped_;
 };
 
 TEST_F(OutputOptionsTest, NotationPicksTheFolderBesideTheDictionaryUnlessDictIsGiven) {

@@ -13,8 +13,8 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
 
 std::string Utf8(std::u16string_view text) {
   std::string bytes;

@@ -17,8 +17,8 @@
 namespace tolvi::cli {
 namespace {
 
-using tolvi::testing::TempFolder;
-using tolvi::testing::WriteBytes;
+using tolvi::fixtures::TempFolder;
+using tolvi::fixtures::WriteBytes;
 
 using testing::Outcome;
 using testing::RunHere;
@@ -31,7 +31,7 @@ class RunTest : public ::testing::Test {
  protected:
   RunTest() : dictionary_(testing::SmallDictionary()) {}
   std::string Dict() const { return dictionary_.path().string(); }
-  tolvi::testing::FixtureDictionary dictionary_;
+  tolvi::fixtures::FixtureDictionary dictionary_;
   TempFolder scratch_;
 };
 
@@ -39,7 +39,7 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
   WriteBytes(scratch_.path() / "bad.txt", "中国\n\xFF\n");
   TempFolder empty;
   TempFolder folder_as_file;
-  tolvi::testing::WriteDictionary(folder_as_file.path(), testing::SmallDictionary());
+  tolvi::fixtures::WriteDictionary(folder_as_file.path(), testing::SmallDictionary());
   std::filesystem::remove(folder_as_file.path() / "TriChar.lib");
   std::filesystem::create_directory(folder_as_file.path() / "TriChar.lib");
   const std::string missing = (scratch_.path() / "none.txt").string();
@@ -91,7 +91,7 @@ TEST_F(RunTest, AFullDiskBeforeTheFirstByteSaysNothingWasWritten) {
 
 TEST_F(RunTest, ADictionaryFileThatIsANamedPipeIsRefusedWithoutWaiting) {
   TempFolder folder;
-  tolvi::testing::WriteDictionary(folder.path(), testing::SmallDictionary());
+  tolvi::fixtures::WriteDictionary(folder.path(), testing::SmallDictionary());
   std::filesystem::remove(folder.path() / "Char.lib");
   ASSERT_EQ(mkfifo((folder.path() / "Char.lib").c_str(), 0600), 0);
   const Outcome outcome = RunHere({"-d", folder.path().string()}, "中\n");

@@ -10,7 +10,7 @@
 namespace tolvi::cli {
 namespace {
 
-using tolvi::testing::Show;
+using tolvi::fixtures::Show;
 
 struct DecodeCase {
   const char* name;

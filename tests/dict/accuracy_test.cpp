@@ -17,8 +17,8 @@
 namespace tolvi::accuracy {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
 
 DictionarySpec Tables() {
   DictionarySpec tables;
@@ -78,7 +78,7 @@ TEST(AccuracySyllables, AgreeWithTheEnginesReadingsBySyllable) {
     // The readings-only layout capitalises the first letter of the text.
     std::u16string lowered = *output;
     if (!lowered.empty() && lowered[0] >= u'A' && lowered[0] <= u'Z') lowered[0] += 32;
-    EXPECT_EQ(lowered, expected) << testing::Show(text);
+    EXPECT_EQ(lowered, expected) << fixtures::Show(text);
   }
 }
 
@@ -130,9 +130,9 @@ TEST(AccuracyScore, CountsLightTonesOfWordsAgainstFullToneLabelsApart) {
 // below it; the differing word is listed.
 TEST(AccuracyStandardWords, ExitStatusFollowsTheThreshold) {
   FixtureDictionary dictionary(Tables());
-  testing::TempFolder folder;
+  fixtures::TempFolder folder;
   const std::filesystem::path words = folder.path() / "words.txt";
-  testing::WriteBytes(words, "认识\trèn shi\n了解\tliǎo jiě\n长大\tzhǎng dà\n了结\tliǎo jie\n");
+  fixtures::WriteBytes(words, "认识\trèn shi\n了解\tliǎo jiě\n长大\tzhǎng dà\n了结\tliǎo jie\n");
   const std::pair<const char*, int> cases[] = {{"75", 0}, {"75.1", 1}};
   for (const auto& [minimum, status] : cases) {
     std::ostringstream out, err;

@@ -14,10 +14,10 @@
 namespace tolvi::dict {
 namespace {
 
-using testing::FixtureDictionary;
-using testing::JoinCrLf;
-using testing::TempFolder;
-using testing::Utf16LeBytes;
+using fixtures::FixtureDictionary;
+using fixtures::JoinCrLf;
+using fixtures::TempFolder;
+using fixtures::Utf16LeBytes;
 
 // One entry of each length, so that no file is empty.
 const char kBaseWords[] = "中国\tzhōng guó\n中华人\tzhōng huá rén\n中华民族\tzhōng huá mín zú\n";

@@ -18,10 +18,10 @@
 namespace tolvi::dict {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::Utf16LeBytes;
-using testing::WriteBytes;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::Utf16LeBytes;
+using fixtures::WriteBytes;
 
 DictionarySpec SoundSpec() {
   DictionarySpec tables;
@@ -231,7 +231,7 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
 }
 
 TEST(DictCommand, BuildWritesAFolderThatPassesCheckAndReportsSkips) {
-  testing::TempFolder work;
+  fixtures::TempFolder work;
   const std::filesystem::path chars = work.path() / "chars.txt";
   const std::filesystem::path words = work.path() / "words.txt";
   WriteBytes(chars, "中\tzhōng\n国\tguó\n");

@@ -21,9 +21,9 @@
 namespace tolvi::dict {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::TempFolder;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::TempFolder;
 
 std::string Utf8(const std::optional<std::u16string>& text) {
   return text ? EncodeUtf8(*text) : "(none)";

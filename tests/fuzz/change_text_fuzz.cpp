@@ -43,9 +43,9 @@
 namespace tolvi {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::Show;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
 using fuzz::Fail;
 
 // No syllable begins with "'" or "-", ends in a space, begins with a space

@@ -44,7 +44,7 @@ namespace tolvi {
 namespace {
 
 using fuzz::Fail;
-using testing::Show;
+using fixtures::Show;
 
 constexpr std::array<const char*, 4> kFiles = {"Char.lib", "BiChar.lib", "TriChar.lib",
                                                "QuadrChar.lib"};
@@ -355,8 +355,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!slow) return 0;
 
   // The slow path: the same files on disk, loaded by Pinyin.
-  static testing::TempFolder* folder = new testing::TempFolder();
-  for (std::size_t f = 0; f < 4; ++f) testing::WriteBytes(folder->path() / kFiles[f], files[f]);
+  static fixtures::TempFolder* folder = new fixtures::TempFolder();
+  for (std::size_t f = 0; f < 4; ++f) fixtures::WriteBytes(folder->path() / kFiles[f], files[f]);
   std::optional<Failure> disk_failure;
   std::unique_ptr<Pinyin> pinyin;
   try {

@@ -947,7 +947,7 @@ void CheckBrokenDictionaries(Tally& tally, const fs::path& folder) {
     const std::string name = std::string("broken dictionary, ") + broken.name;
     const fs::path copy_folder = folder / "broken" / std::to_string(index++);
     fs::create_directories(copy_folder);
-    testing::WriteDictionary(copy_folder, FixtureDictionary());
+    fixtures::WriteDictionary(copy_folder, FixtureDictionary());
     broken.Break(copy_folder);
     const fs::path copy = copy_folder / "TolviPinyin.dll";
     CopyFileW(dll.c_str(), copy.c_str(), FALSE);
@@ -996,7 +996,7 @@ void CheckBrokenDictionaries(Tally& tally, const fs::path& folder) {
 void CheckServerLifetime(Tally& tally, const fs::path& folder) {
   const fs::path copy_folder = folder / "lifetime";
   fs::create_directories(copy_folder);
-  testing::WriteDictionary(copy_folder, FixtureDictionary());
+  fixtures::WriteDictionary(copy_folder, FixtureDictionary());
   const fs::path copy = copy_folder / "TolviPinyin.dll";
   CopyFileW((folder / "TolviPinyin.dll").c_str(), copy.c_str(), FALSE);
   HMODULE module = LoadLibraryW(copy.c_str());
@@ -1060,7 +1060,7 @@ void CheckServerLifetime(Tally& tally, const fs::path& folder) {
 // ---------------------------------------------------------------- the modes
 
 int WriteFixture(const fs::path& folder) {
-  testing::WriteDictionary(folder, FixtureDictionary());
+  fixtures::WriteDictionary(folder, FixtureDictionary());
   // expected.txt for the scripts: UTF-16LE with a byte-order mark, records
   // separated by U+001E: the text, the results of the six pairs in the
   // order of kPairs, then (0,0) at CharNum 11.
@@ -1071,7 +1071,7 @@ int WriteFixture(const fs::path& folder) {
   }
   expected += u'\x1E';
   expected += Oracle(folder, kText, 0, 0, 11).result.value_or(u"");
-  testing::WriteBytes(folder / "expected.txt", testing::Utf16LeBytes(expected));
+  fixtures::WriteBytes(folder / "expected.txt", fixtures::Utf16LeBytes(expected));
   std::printf("fixture written to %s\n", folder.string().c_str());
   return 0;
 }

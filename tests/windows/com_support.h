@@ -59,7 +59,7 @@ inline std::u16string FromWide(std::wstring_view text) {
 
 // Printable form for messages, in quotes: printable ASCII as is, the rest
 // as \uXXXX.
-inline std::string Show(std::u16string_view text) { return "\"" + testing::Show(text) + "\""; }
+inline std::string Show(std::u16string_view text) { return "\"" + fixtures::Show(text) + "\""; }
 inline std::string Show(std::wstring_view text) { return Show(FromWide(text)); }
 
 inline std::string Hex(HRESULT hr) {

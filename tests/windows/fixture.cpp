@@ -7,9 +7,9 @@ namespace tolvi::wine_test {
 
 namespace {
 
-using testing::JoinCrLf;
-using testing::Utf16LeBytes;
-using testing::WriteBytes;
+using fixtures::JoinCrLf;
+using fixtures::Utf16LeBytes;
+using fixtures::WriteBytes;
 
 void WriteLines(const std::filesystem::path& file, const std::vector<std::u16string>& lines) {
   WriteBytes(file, Utf16LeBytes(JoinCrLf(lines)));
@@ -22,8 +22,8 @@ const HRESULT kInvalid = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 }  // namespace
 
-const testing::DictionarySpec& FixtureDictionary() {
-  static const testing::DictionarySpec dictionary{
+const fixtures::DictionarySpec& FixtureDictionary() {
+  static const fixtures::DictionarySpec dictionary{
       .char_lines = {u"我wǒ", u"爱ài", u"北běi", u"京jīng", u"中zhōng", u"国guó", u"人rén",
                      u"西xī", u"安ān"},
       .bi_lines = {u"中国,zhōng,guó", u"西安,xī,ān"},

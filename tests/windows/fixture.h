@@ -17,7 +17,7 @@ namespace tolvi::wine_test {
 // Readings for 我爱北京中国人西安 and its words: a four-character word
 // (hyphen), a three-character word inside which 中国 is also a word, and
 // 西安 (an apostrophe where two syllables meet).
-const testing::DictionarySpec& FixtureDictionary();
+const fixtures::DictionarySpec& FixtureDictionary();
 
 // The text every pair is run on: the whole fixture, no punctuation.
 inline constexpr char16_t kFixtureText[] = u"我爱北京中国人西安";

@@ -15,8 +15,8 @@
 namespace tolvi::words {
 namespace {
 
-using testing::FixtureDictionary;
-using testing::TempFolder;
+using fixtures::FixtureDictionary;
+using fixtures::TempFolder;
 
 struct Outcome {
   int code = -1;
@@ -67,7 +67,7 @@ class WordsCommand : public ::testing::Test {
  protected:
   std::string List(const std::string& name, const std::string& text) {
     const std::filesystem::path file = scratch_.path() / name;
-    testing::WriteBytes(file, text);
+    fixtures::WriteBytes(file, text);
     return file.string();
   }
   std::string Scratch(const std::string& name) const { return (scratch_.path() / name).string(); }

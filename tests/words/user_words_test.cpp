@@ -11,10 +11,10 @@
 namespace tolvi::words {
 namespace {
 
-using testing::DictionarySpec;
-using testing::FixtureDictionary;
-using testing::Show;
-using testing::TempFolder;
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+using fixtures::Show;
+using fixtures::TempFolder;
 
 // A base with words of every length: 中国, 长城, 中华人 and 中华人民 are
 // base words; 长 reads cháng.
@@ -121,7 +121,7 @@ TEST(UserList, ReportsEveryFaultyLineWithItsNumberAndReason) {
 TEST(UserList, ReadingAFaultyFileThrowsWithTheFileAndTheFirstLine) {
   TempFolder folder;
   const std::filesystem::path file = folder.path() / "names.txt";
-  testing::WriteBytes(file, "大 dà\n中华人民共和 a b c d e f\n中国 zhōng\n");
+  fixtures::WriteBytes(file, "大 dà\n中华人民共和 a b c d e f\n中国 zhōng\n");
   try {
     ReadUserList(file);
     FAIL() << "no error";
@@ -142,7 +142,7 @@ class Layering : public ::testing::Test {
  protected:
   std::filesystem::path List(const std::string& name, const std::string& text) {
     const std::filesystem::path file = lists_.path() / name;
-    testing::WriteBytes(file, text);
+    fixtures::WriteBytes(file, text);
     return file;
   }
   Pinyin Make(const std::vector<std::filesystem::path>& lists) {
@@ -227,7 +227,7 @@ TEST_F(Layering, TheLayeredFilesPassTheCheckAndLoadLikeAWrittenFolder) {
                      {Parse("中国 zhòng guó\n长 zhǎng\n大国 dà guó\n国华人民 guó huá rén mín\n")});
   TempFolder written;
   for (std::size_t f = 0; f < 4; ++f) {
-    testing::WriteBytes(written.path() / dict::kLibFileNames[f], layered.bytes[f]);
+    fixtures::WriteBytes(written.path() / dict::kLibFileNames[f], layered.bytes[f]);
   }
   for (const dict::Problem& problem : dict::CheckDictionaryFolder(written.path())) {
     ADD_FAILURE() << dict::FormatProblem(problem);
