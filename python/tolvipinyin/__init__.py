@@ -2,7 +2,7 @@
 
     >>> import tolvipinyin
     >>> tolvipinyin.convert("我爱中国。")
-    'Wǒ ài zhōngguó. '
+    'wǒ ài zhōngguó 。'
 
 The dictionary is the one given as ``dict_dir``, else the folder named by
 the environment variable TOLVIPINYIN_DICT, else the dictionary shipped with
