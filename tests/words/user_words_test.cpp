@@ -221,6 +221,29 @@ TEST_F(Layering, OnlyTheLineThatWinsInTheLoaderIsRewrittenAndDuplicatesAreDroppe
   EXPECT_EQ(Show(WordFile(layered, 0)), Show(u"中zhòng\r\n国guó"));
 }
 
+TEST(LayerUserLists, FindsLinesAsTheLoaderSplitsThem) {
+  // Only CR LF ends a line: a lone CR or LF stays in its line. A final odd
+  // byte, which the loader ignores, is left out.
+  const struct {
+    std::string bi_bytes;
+    const char* list;
+    std::u16string expected;
+  } cases[] = {
+      {testing::Utf16LeBytes(u"中国,zhōng,guó\r\r\n国家,guó,jiā"), "国家 guó jia\n",
+       u"中国,zhōng,guó\r\r\n国家,guó,jia"},
+      {testing::Utf16LeBytes(u"中国,zhōng,guó\n国家,guó,jiā"), "国家 guó jia\n",
+       u"中国,zhōng,guó\n国家,guó,jiā\r\n国家,guó,jia"},
+      {testing::Utf16LeBytes(u"中国,zhōng,guó\r\n国家,guó,jiā") + "\x01", "中国 zhòng guó\n",
+       u"中国,zhòng,guó\r\n国家,guó,jiā"},
+  };
+  for (const auto& c : cases) {
+    DictionaryFiles base;
+    base.bytes[1] = c.bi_bytes;
+    const DictionaryFiles layered = LayerUserLists(base, {Parse(c.list)});
+    EXPECT_EQ(Show(WordFile(layered, 1)), Show(c.expected)) << c.list;
+  }
+}
+
 TEST_F(Layering, TheLayeredFilesPassTheCheckAndLoadLikeAWrittenFolder) {
   const DictionaryFiles layered =
       LayerUserLists(ReadDictionaryFiles(base_.path()),

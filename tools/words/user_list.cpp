@@ -52,10 +52,12 @@ std::string WordFault(std::u32string_view word) {
 // the mark on the letter that takes it, so "lv4" gives u"lǜ". Returns the
 // fault, or an empty string.
 std::string Syllable(std::u32string_view written, std::u16string& syllable) {
-  const std::string invalid = dict::Quoted(dict::EncodeUtf8(written)) + " is not valid Pinyin";
+  const auto invalid = [written] {
+    return dict::Quoted(dict::EncodeUtf8(written)) + " is not valid Pinyin";
+  };
   std::u16string letters;
   for (std::size_t i = 0; i < written.size(); ++i) {
-    if (written[i] > 0xFFFF) return invalid;
+    if (written[i] > 0xFFFF) return invalid();
     if (written[i] == U'v') {
       letters.push_back(u'ü');
     } else if (written[i] == U'u' && i + 1 < written.size() && written[i + 1] == U':') {
@@ -76,7 +78,7 @@ std::string Syllable(std::u32string_view written, std::u16string& syllable) {
     // Say what is wrong with the letters where that is something (an
     // upper-case letter); otherwise the number does not fit them.
     std::string fault = dict::FieldFault(letters);
-    return fault.empty() ? invalid : fault;
+    return fault.empty() ? invalid() : fault;
   }
   syllable = std::move(*marked);
   return {};
