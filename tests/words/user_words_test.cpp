@@ -229,11 +229,11 @@ TEST(LayerUserLists, FindsLinesAsTheLoaderSplitsThem) {
     const char* list;
     std::u16string expected;
   } cases[] = {
-      {testing::Utf16LeBytes(u"中国,zhōng,guó\r\r\n国家,guó,jiā"), "国家 guó jia\n",
+      {fixtures::Utf16LeBytes(u"中国,zhōng,guó\r\r\n国家,guó,jiā"), "国家 guó jia\n",
        u"中国,zhōng,guó\r\r\n国家,guó,jia"},
-      {testing::Utf16LeBytes(u"中国,zhōng,guó\n国家,guó,jiā"), "国家 guó jia\n",
+      {fixtures::Utf16LeBytes(u"中国,zhōng,guó\n国家,guó,jiā"), "国家 guó jia\n",
        u"中国,zhōng,guó\n国家,guó,jiā\r\n国家,guó,jia"},
-      {testing::Utf16LeBytes(u"中国,zhōng,guó\r\n国家,guó,jiā") + "\x01", "中国 zhòng guó\n",
+      {fixtures::Utf16LeBytes(u"中国,zhōng,guó\r\n国家,guó,jiā") + "\x01", "中国 zhòng guó\n",
        u"中国,zhòng,guó\r\n国家,guó,jiā"},
   };
   for (const auto& c : cases) {
