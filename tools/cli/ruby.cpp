@@ -1,6 +1,7 @@
 #include "tools/cli/ruby.h"
 
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "convert/scan.h"
@@ -19,6 +20,10 @@ namespace {
 // else writes) is the second half of one break.
 void AddText(std::u16string_view text, std::u16string& out) {
   for (const char16_t unit : text) {
+    if (unit > u'>') {  // nearly every unit: nothing to escape
+      out.push_back(unit);
+      continue;
+    }
     switch (unit) {
       case u'&': out += u"&amp;"; break;
       case u'<': out += u"&lt;"; break;
@@ -53,11 +58,12 @@ void AddRuby(std::u16string_view base, std::u16string_view reading, std::u16stri
     AddText(base, out);
     return;
   }
-  out += u"<ruby>";
+  using namespace std::string_view_literals;
+  out += u"<ruby>"sv;
   AddText(base, out);
-  out += u"<rt>";
+  out += u"<rt>"sv;
   AddText(Trimmed(reading), out);
-  out += u"</rt></ruby>";
+  out += u"</rt></ruby>"sv;
 }
 
 }  // namespace
@@ -94,7 +100,9 @@ std::u16string RubyWriter::Write(std::u16string_view text) const {
   const CharTable& table = *table_;
   const char16_t* chars = guarded.data();
   std::u16string out;
-  out.reserve(text.size() * 8);
+  // About what Chinese text needs: <ruby>中国<rt>zhōngguó</rt></ruby> is 16
+  // units a character, and 28 in the syllable form.
+  out.reserve(text.size() * (Flag0_ == 0 ? 16 : 28));
   std::u16string joined;
   ScanWords(table, chars, length, [&](const Segment& segment) {
     const std::u16string_view base(chars + segment.Start, segment.Length);
