@@ -5,14 +5,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "dictionary/reader.h"
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
 
 namespace tolvi::dict {
 
-const std::array<const char*, 4> kLibFileNames = {"Char.lib", "BiChar.lib", "TriChar.lib",
-                                                  "QuadrChar.lib"};
+const std::array<const char*, 4> kLibFileNames = kDictionaryFileNames;  // the loader's names
 
 std::string FormatProblem(const Problem& problem) {
   std::string text = problem.file;
