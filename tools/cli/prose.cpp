@@ -175,18 +175,23 @@ class Writer {
         last_ = token.ascii.back();
         return;
       case Kind::kPlain:
-        if (space_wanted_) SpaceIfDue();
-        std::u16string units = token.ascii;
-        if (capital_wanted_ && !IsAsciiPunctuation(units[0])) {
-          units[0] = Capital(units[0]);
-          capital_wanted_ = false;
-        }
-        Write(units);
-        space_wanted_ = false;
-        after_open_ = false;
-        last_ = units.back();
+        AddPlain(token.ascii[0]);  // always a single unit
         return;
     }
+  }
+
+  // A unit written as it is (or as its capital), spaced as the text has it.
+  void AddPlain(char16_t unit) {
+    if (space_wanted_) SpaceIfDue();
+    if (capital_wanted_ && !IsAsciiPunctuation(unit)) {
+      unit = Capital(unit);
+      capital_wanted_ = false;
+    }
+    out_ += unit;
+    line_has_text_ = true;
+    space_wanted_ = false;
+    after_open_ = false;
+    last_ = unit;
   }
 
   std::u16string Take() { return std::move(out_); }
@@ -208,12 +213,26 @@ class Writer {
   char16_t last_ = 0;
 };
 
+// Units that are certainly plain text: letters and digits, Latin letters
+// with marks and the tone marks of Zhuyin, Zhuyin and Chinese characters.
+// They skip the classification, which most units of a text would pass
+// through for nothing.
+bool IsSurelyPlain(char16_t unit) {
+  return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+         (unit >= u'0' && unit <= u'9') || (unit >= 0x00C0 && unit < 0x2000) ||
+         (unit >= 0x3040 && unit < 0xFF00);
+}
+
 }  // namespace
 
 std::u16string Prose(std::u16string_view readings) {
   Writer writer(readings.size());
   std::size_t at = 0;
   while (at < readings.size()) {
+    if (IsSurelyPlain(readings[at])) {
+      writer.AddPlain(readings[at++]);
+      continue;
+    }
     const Token token = Classify(readings, at);
     at += token.length;
     writer.Add(token, at < readings.size() ? readings[at] : u'\0');
