@@ -6,6 +6,21 @@ namespace tolvi {
 
 CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
 
+void CharTable::Clear() {
+  std::fill(records_.get(), records_.get() + kSize, CharRecord{});
+  // The units handed out so far go back to zero, as in a fresh arena.
+  std::fill(arena_.begin(), arena_.begin() + static_cast<std::ptrdiff_t>(arena_used_), u'\0');
+  arena_used_ = 0;
+  bi_ = {};
+  tri_ = {};
+  quad_ = {};
+  pairs_ = {};
+  tri_index_ = {};
+  quad_index_ = {};
+  pair_filter_.clear();
+  OneCharReadingCodes.clear();
+}
+
 // --- Texts -------------------------------------------------------------
 
 void CharTable::MakeRoom(TextRef& text, std::uint32_t length) {

@@ -144,6 +144,12 @@ class CharTable {
 
   CharTable();
 
+  // Returns the table to the state of a fresh one (no readings, words,
+  // texts or indexes) but keeps the memory it holds, so that a caller
+  // loading many dictionaries in turn (the loader's fuzz target) does not
+  // pay for 2.4 MB of new records each time.
+  void Clear();
+
   // Records are addressed by the code unit's value; the signed view of the
   // dictionary format (U+8000..U+FFFF as -32,768..-1) maps onto the same
   // record through `FromSigned`.

@@ -8,6 +8,10 @@
 
 #include <tolvi/pinyin.h>
 
+#include "convert/annotate.h"
+#include "convert/inline.h"
+#include "convert/readings.h"
+#include "dictionary/style.h"
 #include "tests/dictionary_fixture.h"
 
 namespace tolvi {
@@ -181,6 +185,42 @@ TEST(LoadDictionaries, FailuresNameTheFileTheLineAndTheFault) {
                                    std::to_string(c.line) + ": " + c.fault;
       EXPECT_EQ(error.what(), expected) << c.name;
     }
+  }
+}
+
+// A table that held another dictionary, prepared for another layout, loads
+// and converts exactly like a fresh one once cleared: nothing of the first
+// dictionary (a reading, a word, a one-unit reading, an index entry or a
+// style mark) survives.
+TEST(LoadDictionaries, AClearedTableLoadsLikeAFreshOne) {
+  const FixtureDictionary first({.char_lines = {u"中zhōng", u"国guó", u"啊a", u"人rén"},
+                                 .bi_lines = {u"中国,zhōng,guó", u"国人,guó,rén"},
+                                 .tri_lines = {u"中国人,zhōng,guó,rén"},
+                                 .quad_lines = {u"中国人人,zhōng,guó,rén,rén"}});
+  const FixtureDictionary second({.char_lines = {u"中zhòng", u"西xī", u"安ān"},
+                                  .bi_lines = {u"西安,xī,ān"},
+                                  .tri_lines = {u"西安中,xī,ān,zhòng"},
+                                  .quad_lines = {u"安安安安,ān,ān,ān,ān"}});
+  CharTable fresh;
+  LoadDictionaries(second.path(), fresh);
+  CharTable reused;
+  LoadDictionaries(first.path(), reused);
+  PrepareStyle(reused, 1, 2);
+  reused.Clear();
+  LoadDictionaries(second.path(), reused);
+  EXPECT_EQ(reused.OneCharReadingCodes, fresh.OneCharReadingCodes);
+
+  // One layout of each kind, each prepared on both tables in turn.
+  const auto convert = [](CharTable& table, int layout) {
+    std::u16string text = u"中国人啊西安中。人";
+    switch (layout) {
+      case 0: PrepareStyle(table, 0, 0); return AnnotateByWord(table, text, 75);
+      case 1: PrepareStyle(table, 0, 1); return InlineByWord(table, text);
+      default: PrepareStyle(table, 1, 2); return ReadingsBySyllable(table, text);
+    }
+  };
+  for (int layout = 0; layout < 3; ++layout) {
+    EXPECT_EQ(Show(convert(reused, layout)), Show(convert(fresh, layout))) << "layout " << layout;
   }
 }
 

@@ -338,7 +338,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Expected expected;
   const std::optional<Failure> expected_failure = ReadFormat(files, expected);
-  auto table = std::make_unique<CharTable>();
+  // One table for the whole session, cleared before each load: a fresh
+  // 2.4 MB table per input would cost more than all the rest under the
+  // sanitizers. The slow path still loads into a fresh table.
+  static CharTable* const table = new CharTable();  // lives until the process ends
+  table->Clear();
   const std::optional<Failure> failure = LoadInMemory(files, *table);
   if (failure != expected_failure) {
     Fail("the loader gave " + Describe(failure) + ", the format says " +
