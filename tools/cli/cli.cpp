@@ -321,13 +321,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   if (!folder) return ReportNoDictionary(env, searched);
   if (!options.dictionary && options.notation != 0) {
     // A notation is a dictionary folder of its own beside the shipped one.
-    *folder /= kNotationNames[options.notation];
+    *folder /= NotationOptionName(options.notation);
     std::error_code error;
     if (!std::filesystem::is_regular_file(*folder / "Char.lib", error)) {
       std::fprintf(env.err,
                    "%s: dictionary: the %s notation folder %s is missing or holds no Char.lib "
                    "(the build writes it with tolvi-dict notation)\n",
-                   kProgram, kNotationNames[options.notation], folder->string().c_str());
+                   kProgram, NotationOptionName(options.notation), folder->string().c_str());
       return kExitDictionary;
     }
   }

@@ -8,6 +8,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "tools/dict/notation.h"
+
 namespace tolvi::cli {
 
 namespace {
@@ -77,8 +79,8 @@ void DefineOptions(CLI::App& app, Options& options) {
             {{"annotated", 0}, {"inline", 1}, {"readings", 2}, {"ruby", kRubyLayout}},
             options.flag1);
   std::vector<Choice> notations;
-  for (std::size_t i = 0; i < std::size(kNotationNames); ++i) {
-    notations.push_back({kNotationNames[i], static_cast<std::uint8_t>(i)});
+  for (std::uint8_t i = 0; i <= dict::kNotationNames.size(); ++i) {
+    notations.push_back({NotationOptionName(i), i});
   }
   AddChoice(app, "-n,--notation", "NOTATION", "notation", std::move(notations), options.notation);
   AddChoice(app, "-f,--form", "FORM", "form", {{"word", 0}, {"syllable", 1}}, options.Flag0);
@@ -161,6 +163,10 @@ std::string UnknownOption(const std::string& arg) {
 }
 
 }  // namespace
+
+const char* NotationOptionName(std::uint8_t notation) {
+  return notation == 0 ? "marks" : dict::kNotationNames.at(notation - 1u);
+}
 
 std::string UsageLine() { return "Usage: tolvipinyin [options] [FILE...]\n"; }
 

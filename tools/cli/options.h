@@ -18,16 +18,16 @@ namespace tolvi::cli {
 // write: the HTML ruby writer (ruby.h) does, over the inline layout's table.
 inline constexpr std::uint8_t kRubyLayout = 3;
 
-// The notations of `-n`, in the order of kNotationNames; 0 (marks) is the
-// shipped dictionary itself, the others its subfolders of the same name.
-inline constexpr const char* kNotationNames[] = {"marks", "numbers", "none", "zhuyin",
-                                                 "initials"};
+// The value of `-n`: 0 for marks, the dictionary folder itself; otherwise
+// 1 + the index of a notation in tolvi::dict::kNotationNames, the folder of
+// that name inside it.
+const char* NotationOptionName(std::uint8_t notation);
 
 struct Options {
   std::uint8_t flag1 = 2;  // layout: 0 annotated, 1 inline, 2 readings, kRubyLayout
   std::uint8_t Flag0 = 0;  // syllables: 0 a word's run together, 1 apart
   std::int16_t width = 75;  // CharNum, the annotated line width (11..32767)
-  std::uint8_t notation = 0;  // index into kNotationNames
+  std::uint8_t notation = 0;  // see NotationOptionName
   bool page = false;          // ruby: a whole HTML document
   bool prose = false;         // readings rewritten as prose
   std::optional<std::string> dictionary;  // --dict

@@ -13,8 +13,6 @@ namespace tolvi::dict {
 
 namespace {
 
-constexpr std::array<const char*, 4> kNames = {"numbers", "none", "zhuyin", "initials"};
-
 struct Spelling {
   std::u16string_view letters;
   std::u16string_view zhuyin;
@@ -171,8 +169,6 @@ std::u16string ConvertWordLine(const FileConverter& converter, std::u16string_vi
 }
 
 }  // namespace
-
-const char* NotationName(Notation notation) { return kNames[static_cast<std::size_t>(notation)]; }
 
 std::optional<Notation> NotationByName(std::string_view name) {
   for (const Notation notation : kNotations) {

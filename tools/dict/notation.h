@@ -26,9 +26,14 @@ enum class Notation { kNumbers, kNone, kZhuyin, kInitials };
 inline constexpr std::array<Notation, 4> kNotations = {Notation::kNumbers, Notation::kNone,
                                                        Notation::kZhuyin, Notation::kInitials};
 
-// "numbers", "none", "zhuyin", "initials": the name on the command line and
-// of the installed folder.
-const char* NotationName(Notation notation);
+// "numbers", "none", "zhuyin", "initials": the name on both commands' command
+// lines and of the installed folder. Header-only, so that tolvipinyin uses
+// the same names without linking this tool.
+inline constexpr std::array<const char*, 4> kNotationNames = {"numbers", "none", "zhuyin",
+                                                              "initials"};
+constexpr const char* NotationName(Notation notation) {
+  return kNotationNames[static_cast<std::size_t>(notation)];
+}
 std::optional<Notation> NotationByName(std::string_view name);
 
 // A valid tone-marked dictionary syllable (see syllable.h) written in
