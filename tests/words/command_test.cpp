@@ -91,13 +91,19 @@ TEST_F(WordsCommand, WordsForOneRunGiveTheOutputOfTheBuiltFolder) {
   const Outcome built = DictTool(
       {"build", "--base", Base(), "--words", first, "--words", second, "--out", Scratch("built")});
   ASSERT_EQ(built.code, 0) << built.err;
+  // Several workers with small batches each make an instance of their own
+  // from the layered files.
   for (const char* layout : {"readings", "inline", "annotated"}) {
-    const Outcome with_words =
-        Convert({"-d", Base(), "--words", first, "--words", second, "-l", layout}, text);
-    const Outcome from_folder = Convert({"-d", Scratch("built"), "-l", layout}, text);
-    ASSERT_EQ(with_words.code, 0) << with_words.err;
-    ASSERT_EQ(from_folder.code, 0) << from_folder.err;
-    EXPECT_EQ(with_words.out, from_folder.out) << layout;
+    for (const char* jobs : {"1", "3"}) {
+      const Outcome with_words = Convert({"-d", Base(), "--words", first, "--words", second, "-l",
+                                          layout, "-j", jobs, "--batch-size", "4"},
+                                         text + text + text);
+      const Outcome from_folder =
+          Convert({"-d", Scratch("built"), "-l", layout}, text + text + text);
+      ASSERT_EQ(with_words.code, 0) << with_words.err;
+      ASSERT_EQ(from_folder.code, 0) << from_folder.err;
+      EXPECT_EQ(with_words.out, from_folder.out) << layout << " -j " << jobs;
+    }
   }
   const Outcome readings = Convert({"-d", Base(), "--words", first, "--words", second}, text);
   EXPECT_EQ(readings.out, "zhōngguò zhǎng míngzìrén zhōngguórén \nzhǎngdà \n");

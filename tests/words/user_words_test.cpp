@@ -275,5 +275,22 @@ TEST_F(Layering, FaultsInTheBaseKeepTheirFileAndLine) {
   EXPECT_THROW(MakePinyin(base_.path() / "none", {}), DictionaryError);
 }
 
+TEST(PinyinFromFiles, AnEmptyFileIsNamedByItsPlaceInTheFolder) {
+  for (std::size_t empty = 0; empty < 4; ++empty) {
+    DictionaryFiles files =
+        LayerUserLists({}, {Parse("中 zhōng\n中国 zhōng guó\n中国人 zhōng guó rén\n"
+                                  "中国人民 zhōng guó rén mín\n")});
+    files.folder = "somewhere";
+    files.bytes[empty].clear();
+    try {
+      Pinyin pinyin(files);
+      ADD_FAILURE() << "no error for file " << empty;
+    } catch (const DictionaryError& error) {
+      EXPECT_EQ(error.fault(), DictionaryFault::kEmpty);
+      EXPECT_EQ(error.file(), std::filesystem::path("somewhere") / dict::kLibFileNames[empty]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvi::words
