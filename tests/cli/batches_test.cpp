@@ -328,5 +328,100 @@ TEST(ConvertStreamTest, AWorkerThatCannotLoadItsInstanceStopsTheRunInOrder) {
   EXPECT_EQ(sink.bytes(), expected);
 }
 
+// Long lines without a line break, cut into pieces where no word match,
+// surrogate pair or CR LF is split: the pieces must give the bytes of the
+// whole text in the layouts whose lines may be cut, for any batch size and
+// number of workers. The texts put sentence marks, indents, capitals already
+// in the text and letters right before and after the places where the
+// fixture's words allow a cut (我, punctuation, Latin letters).
+TEST(ConvertStreamTest, LongLinesCutInsideGiveTheWholeTextsBytes) {
+  FixtureDictionary dictionary(testing::SmallDictionary());
+  std::string sentence_run;
+  for (int i = 0; i < 30; ++i) {
+    sentence_run += i % 3 == 0   ? "我爱中国。我爱安你好!  中国人民,abc. Hello 我\U0001F600爱 "
+                    : i % 3 == 1 ? "中文 iPhone卖。USA很大。我 中国人民我 "
+                                 : "\u3000\u3000我我爱.x.Y.我\r我";
+  }
+  const std::string texts[] = {
+      sentence_run,
+      "  " + sentence_run + "\n" + sentence_run + "\n",
+      sentence_run + "\r\n  " + sentence_run,
+      std::string(2000, 'a'),
+      std::string(500, '\0') + "中国" + std::string(500, '\0'),
+  };
+  const Pair cut_pairs[] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}};
+  for (const Pair pair : cut_pairs) {
+    PinyinPool pool(dictionary.path(), 75);
+    const std::optional<LineCuts> cuts = pool.LineCutsFor(pair.Flag0, pair.flag1);
+    ASSERT_TRUE(cuts.has_value());
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+      std::string expected;
+      {
+        Pinyin pinyin(dictionary.path());
+        expected = ConvertWholePair(pinyin, texts[t], pair);
+      }
+      for (const std::size_t batch_units : {1u, 5u, 64u}) {
+        for (const unsigned jobs : {1u, 4u}) {
+          MemorySource source(texts[t], 13);
+          ReaderOptions options;
+          options.batch_units = batch_units;
+          options.cuts = &*cuts;
+          options.max_line_units = 200;
+          BatchReader reader(source, options);
+          MemorySink sink;
+          StreamSettings settings;
+          settings.convert = {pair.Flag0, pair.flag1, Encoding::kUtf8};
+          settings.jobs = jobs;
+          const StreamStats stats = ConvertStream(reader, sink, pool, settings, nullptr);
+          EXPECT_EQ(sink.bytes(), expected)
+              << "pair (" << int{pair.Flag0} << "," << int{pair.flag1} << "), text " << t
+              << ", batch " << batch_units << ", " << jobs << " jobs";
+          EXPECT_GT(stats.batches, 4u);
+        }
+      }
+    }
+  }
+}
+
+TEST(ConvertStreamTest, ALineThatCannotBeCutStopsAtTheLimitNamingIt) {
+  FixtureDictionary dictionary(testing::SmallDictionary());
+  PinyinPool pool(dictionary.path(), 75);
+  // Words only: no unit outside a word, so nowhere to cut.
+  std::string words_only = "中国\n";
+  for (int i = 0; i < 200; ++i) words_only += "中国人民你好";
+  struct Case {
+    std::string text;
+    std::uint8_t flag1;
+    bool cut;  // the layout's lines may be cut
+  };
+  const Case cases[] = {
+      {words_only, 1, true},
+      {"中国\n" + std::string(3000, 'a'), 0, false},  // the annotated layout never cuts
+  };
+  for (const Case& test : cases) {
+    const std::optional<LineCuts> cuts = pool.LineCutsFor(0, test.flag1);
+    MemorySource source(test.text, 64);
+    ReaderOptions options;
+    options.batch_units = 16;
+    options.cuts = test.cut ? &*cuts : nullptr;
+    options.max_line_units = 500;
+    options.name = "long.txt";
+    BatchReader reader(source, options);
+    MemorySink sink;
+    StreamSettings settings;
+    settings.convert = {0, test.flag1, Encoding::kUtf8};
+    try {
+      ConvertStream(reader, sink, pool, settings, nullptr);
+      ADD_FAILURE() << "no error for layout " << int{test.flag1};
+    } catch (const InputError& error) {
+      EXPECT_NE(std::string(error.what()).find("long.txt: line 2 is longer than 500 code units"),
+                std::string::npos)
+          << error.what();
+    }
+    // The line before it is written.
+    EXPECT_FALSE(sink.bytes().empty());
+  }
+}
+
 }  // namespace
 }  // namespace tolvi::cli

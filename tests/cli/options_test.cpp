@@ -93,6 +93,7 @@ TEST(ParseOptionsTest, RejectsWhatItCannotUse) {
       {{"-j", "0"}, "from 1 to 1024"},
       {{"-j", "-3"}, "from 1 to 1024"},
       {{"--batch-size=0"}, "positive"},
+      {{"--max-line", "0"}, "line limit '0'"},
       {{"--quiet=yes"}, "takes no value"},
       {{"--dict="}, "option '--dict' needs a value"},
       {{"--bogus=3"}, "unknown option '--bogus'"},

@@ -61,6 +61,11 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
        "invalid UTF-8 at byte offset 7 (line 2)", "zhōngguó \n"},
       {{"-d", Dict(), "-", missing}, "中国\n", kExitFailure, missing + ": cannot open",
        "zhōngguó \n"},
+      {{"-d", Dict(), "-l", "annotated", "--max-line", "20", "--batch-size", "4"},
+       std::string(40, 'a'), kExitInput, "standard input: line 1 is longer than 20 code units",
+       ""},
+      {{"-d", Dict(), "--max-line=20", "--batch-size=4"}, std::string(40, 'a'), kExitOk, "",
+       std::string(40, 'a')},
   };
   for (const Case& test : cases) {
     const Outcome outcome = RunHere(test.args, test.input);

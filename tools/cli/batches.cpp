@@ -55,7 +55,7 @@ std::size_t BatchReader::FindCut() {
   return 0;
 }
 
-void BatchReader::Take(std::size_t cut, bool last, Batch& batch) {
+void BatchReader::Take(std::size_t cut, bool last, Batch& batch, bool mid_line) {
   const std::u16string_view taken(pending_.data(), cut);
   const std::size_t line_feeds = CountLineFeeds(taken);
   line_feeds_ += line_feeds;
@@ -76,8 +76,15 @@ void BatchReader::Take(std::size_t cut, bool last, Batch& batch) {
   }
   batch.last = last;
   batch.line_breaks = line_breaks_ == LineBreaks::kCrLf ? LineBreaks::kCrLf : LineBreaks::kLf;
+  batch.starts_mid_line = mid_line_;
+  batch.ends_mid_line = mid_line;
+  batch.capital_pending = false;
+  mid_line_ = mid_line;
   pending_.erase(0, cut);
   searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+  // A cut inside a line is the last place there was, so none follows it; a
+  // cut at a line break leaves the next line unsearched.
+  cut_searched_ = mid_line ? searched_ : 0;
   batch_given_ = true;
 }
 
@@ -127,6 +134,29 @@ bool BatchReader::Fill() {
   return count > 0;
 }
 
+bool BatchReader::CutInsideLine(Batch& batch) {
+  // pending_ holds no line break with a unit after it: it is one line, or
+  // the rest of one.
+  if (options_.cuts != nullptr) {
+    const std::size_t cut = options_.cuts->FindCut(pending_, cut_searched_);
+    if (cut > 0) {
+      Take(cut, false, batch, true);
+      return true;
+    }
+    cut_searched_ = pending_.size() - 1;
+  }
+  if (pending_.size() > options_.max_line_units) {
+    const std::uint64_t line = line_feeds_ + 1;
+    throw InputError(options_.name + ": line " + std::to_string(line) + " is longer than " +
+                     std::to_string(options_.max_line_units) + " code units" +
+                     (options_.cuts != nullptr
+                          ? " with no place to cut it where the result stays exact"
+                          : " and this layout converts a line only whole") +
+                     "; --max-line raises the limit");
+  }
+  return false;
+}
+
 bool BatchReader::Next(Batch& batch) {
   while (true) {
     if (done_) {
@@ -154,6 +184,7 @@ bool BatchReader::Next(Batch& batch) {
         Take(cut, false, batch);
         return true;
       }
+      if (CutInsideLine(batch)) return true;
     }
     if (at_end_) {
       done_ = true;
@@ -164,11 +195,53 @@ bool BatchReader::Next(Batch& batch) {
   }
 }
 
+bool LinesMayBeCut(const ConvertSettings& settings) {
+  return settings.ruby == nullptr && !settings.prose && (settings.flag1 == 1 || settings.flag1 == 2);
+}
+
+bool NeedsTheBatchBefore(const Batch& batch, const ConvertSettings& settings) {
+  return batch.starts_mid_line && settings.flag1 == 2;
+}
+
+namespace {
+
+// The readings layout of a piece of a cut line (line_cuts.h): a context unit
+// before it for the capital state it starts in, a probe unit after it that
+// shows the state it ends in; both are taken off the result again.
+std::u16string ConvertPiece(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
+                            bool* capital_after) {
+  if (batch.starts_mid_line) {
+    batch.text.insert(batch.text.begin(),
+                      batch.capital_pending ? kArmingContext : kClearingContext);
+  }
+  if (batch.ends_mid_line) batch.text.push_back(kProbe);
+  std::optional<std::u16string> result = pinyin.ChangeText(batch.text, settings.Flag0, 2);
+  std::u16string& out = *result;
+  if (batch.ends_mid_line) {
+    if (out.empty() || (out.back() != kProbe && out.back() != u'A')) {
+      throw std::logic_error("ConvertBatch: the probe after a cut line is not in the result");
+    }
+    if (capital_after != nullptr) *capital_after = out.back() == u'A';
+    out.pop_back();
+  }
+  if (batch.starts_mid_line) {
+    if (out.empty() || (out.front() != kArmingContext && out.front() != kClearingContext)) {
+      throw std::logic_error("ConvertBatch: the context before a cut line is not in the result");
+    }
+    out.erase(out.begin());
+  }
+  return std::move(out);
+}
+
+}  // namespace
+
 std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
-                         std::size_t* unpaired) {
+                         std::size_t* unpaired, bool* capital_after) {
+  const bool piece = settings.flag1 == 2 && (batch.starts_mid_line || batch.ends_mid_line);
   std::optional<std::u16string> result =
-      settings.ruby != nullptr ? settings.ruby->Write(batch.text)
-                               : pinyin.ChangeText(batch.text, settings.Flag0, settings.flag1);
+      piece                     ? ConvertPiece(pinyin, batch, settings, capital_after)
+      : settings.ruby != nullptr ? settings.ruby->Write(batch.text)
+                                : pinyin.ChangeText(batch.text, settings.Flag0, settings.flag1);
   if (!result) throw std::logic_error("ConvertBatch: the selector pair names no layout");
   if (settings.prose) *result = Prose(*result);
   std::u16string& out = *result;

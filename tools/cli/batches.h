@@ -37,6 +37,7 @@
 #include <tolvi/pinyin.h>
 
 #include "tools/cli/ruby.h"
+#include "tools/cli/line_cuts.h"
 #include "tools/cli/utf8.h"
 
 namespace tolvi::cli {
@@ -62,6 +63,7 @@ class InputError : public std::runtime_error {
 };
 
 enum class Encoding { kUtf8, kUtf16Le };
+
 enum class LineBreaks { kUndecided, kLf, kCrLf };
 
 struct ReaderOptions {
@@ -75,6 +77,12 @@ struct ReaderOptions {
   std::size_t chunk_bytes = std::size_t{1} << 20;
   // Name of the input in messages ("-" for standard input).
   std::string name = "-";
+  // Set: a line longer than a batch is cut where these allow (line_cuts.h),
+  // so that memory stays bounded. Unset: lines are never cut.
+  const LineCuts* cuts = nullptr;
+  // A line that has to be held whole for more than this many code units
+  // (no line break and no place to cut it) stops the input with InputError.
+  std::size_t max_line_units = kDefaultMaxLineUnits;
 };
 
 struct Batch {
@@ -84,6 +92,13 @@ struct Batch {
   bool last = false;
   // How the output's line breaks are written.
   LineBreaks line_breaks = LineBreaks::kLf;
+  // The batch begins (ends) inside a line that was cut (line_cuts.h).
+  bool starts_mid_line = false;
+  bool ends_mid_line = false;
+  // For a batch that starts inside a line, in the readings layout: whether
+  // a sentence capital is pending where it starts. Set by whoever converts
+  // the batches in order, from the batch before.
+  bool capital_pending = false;
 };
 
 // A UTF-8 byte-order mark at the start of UTF-8 input is dropped: it marks
@@ -117,7 +132,10 @@ class BatchReader {
   // one unit after it, or 0 when there is none.
   std::size_t FindCut();
   void DecideLineBreaks(std::size_t from);
-  void Take(std::size_t cut, bool last, Batch& batch);
+  void Take(std::size_t cut, bool last, Batch& batch, bool mid_line = false);
+  // Cuts pending_ inside its line when allowed, or stops when the line has
+  // grown too long; false when it is to be read on.
+  bool CutInsideLine(Batch& batch);
 
   ByteSource& source_;
   ReaderOptions options_;
@@ -134,7 +152,9 @@ class BatchReader {
   bool at_end_ = false;
   bool done_ = false;
   bool batch_given_ = false;
-  bool start_seen_ = false;  // the first unit was looked at for a byte-order mark
+  bool start_seen_ = false;
+  bool mid_line_ = false;         // the last batch ended inside a line
+  std::size_t cut_searched_ = 0;  // pending_ has no place to cut up to here  // the first unit was looked at for a byte-order mark
   std::string fault_;  // set once the input proved undecodable
   std::uint64_t replaced_units_ = 0;  // raw mode replacements
 };
@@ -150,11 +170,21 @@ struct ConvertSettings {
   bool prose = false;
 };
 
+// Whether lines may be cut inside for this layout (line_cuts.h).
+bool LinesMayBeCut(const ConvertSettings& settings);
+
+// Whether the batch must be converted after the batch before it has been:
+// it starts inside a line in the readings layout, so it needs that batch's
+// capital state.
+bool NeedsTheBatchBefore(const Batch& batch, const ConvertSettings& settings);
+
 // Converts `batch` with `pinyin` (already given its CharNum) and returns the
 // bytes to write: UTF-8 with the input's line breaks, or UTF-16LE for raw
-// input. Adds to `*unpaired` the unpaired surrogates written as U+FFFD.
+// input. Adds to `*unpaired` the unpaired surrogates written as U+FFFD. For
+// a batch that ends inside a line in the readings layout, `*capital_after`
+// is set to whether a sentence capital is pending after it.
 std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
-                         std::size_t* unpaired);
+                         std::size_t* unpaired, bool* capital_after = nullptr);
 
 }  // namespace tolvi::cli
 

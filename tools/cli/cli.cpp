@@ -153,6 +153,13 @@ class Runner {
     StartProgress(inputs);
     StreamSettings settings = Settings();
     settings.convert.ruby = ruby;
+    if (LinesMayBeCut(settings.convert)) {
+      try {
+        cuts_ = pool.LineCutsFor(settings.convert.Flag0, settings.convert.flag1);
+      } catch (...) {
+        return Fail(Classify(std::current_exception(), "loading the dictionary"));
+      }
+    }
     if (options_.page) {
       std::string title;
       for (const std::string& input : inputs) title += (title.empty() ? "" : " ") + input;
@@ -237,6 +244,8 @@ class Runner {
     reader_options.encoding = settings.convert.encoding;
     reader_options.replace = options_.replace;
     reader_options.batch_units = options_.batch_units;
+    reader_options.max_line_units = options_.max_line_units;
+    reader_options.cuts = cuts_ ? &*cuts_ : nullptr;
     reader_options.name = name;
     return reader_options;
   }
@@ -283,6 +292,7 @@ class Runner {
   const Environment& env_;
   FileSink& sink_;
   std::optional<ProgressMeter> meter_;
+  std::optional<LineCuts> cuts_;  // where long lines may be cut
   std::uint64_t done_before_ = 0;  // input bytes of the inputs before this one
 };
 

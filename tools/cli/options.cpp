@@ -42,6 +42,24 @@ void AddValue(CLI::App& app, const char* names, const char* value_name, ApplyVal
                              ""));
 }
 
+// An option whose value is a whole number from `low` to `high`.
+template <typename Number>
+void AddNumber(CLI::App& app, const char* names, const char* what, long long low,
+               long long high, Number& target) {
+  AddValue(app, names, "N", [what, low, high, &target](const std::string& value) {
+    long long number = 0;
+    if (!ParseNumber(value, low, high, number)) {
+      // A limit of 2^40 stands for "any": only a positive number is asked for.
+      const std::string range = high >= (1LL << 40) ? "a positive number"
+                                                      : "a number from " + std::to_string(low) +
+                                                            " to " + std::to_string(high);
+      return std::string(what) + " '" + value + "' is not " + range;
+    }
+    target = static_cast<Number>(number);
+    return std::string();
+  });
+}
+
 struct Choice {
   const char* word;
   std::uint8_t value;
@@ -84,14 +102,7 @@ void DefineOptions(CLI::App& app, Options& options) {
   }
   AddChoice(app, "-n,--notation", "NOTATION", "notation", std::move(notations), options.notation);
   AddChoice(app, "-f,--form", "FORM", "form", {{"word", 0}, {"syllable", 1}}, options.Flag0);
-  AddValue(app, "-w,--width", "N", [&options](const std::string& value) -> std::string {
-    long long number = 0;
-    if (!ParseNumber(value, 11, 32767, number)) {
-      return "line width '" + value + "' is not a number from 11 to 32767";
-    }
-    options.width = static_cast<std::int16_t>(number);
-    return {};
-  });
+  AddNumber(app, "-w,--width", "line width", 11, 32767, options.width);
   AddValue(app, "-d,--dict", "DIR", [&options](const std::string& value) -> std::string {
     if (value.empty()) return "option '--dict' needs a folder";
     options.dictionary = value;
@@ -102,22 +113,9 @@ void DefineOptions(CLI::App& app, Options& options) {
     options.word_lists.push_back(value);
     return {};
   });
-  AddValue(app, "-j,--jobs", "N", [&options](const std::string& value) -> std::string {
-    long long number = 0;
-    if (!ParseNumber(value, 1, 1024, number)) {
-      return "job count '" + value + "' is not a number from 1 to 1024";
-    }
-    options.jobs = static_cast<unsigned>(number);
-    return {};
-  });
-  AddValue(app, "--batch-size", "N", [&options](const std::string& value) -> std::string {
-    long long number = 0;
-    if (!ParseNumber(value, 1, 1LL << 40, number)) {
-      return "batch size '" + value + "' is not a positive number";
-    }
-    options.batch_units = static_cast<std::size_t>(number);
-    return {};
-  });
+  AddNumber(app, "-j,--jobs", "job count", 1, 1024, options.jobs);
+  AddNumber(app, "--batch-size", "batch size", 1, 1LL << 40, options.batch_units);
+  AddNumber(app, "--max-line", "line limit", 1, 1LL << 40, options.max_line_units);
   app.add_option("FILE", options.files);
 }
 
@@ -209,7 +207,10 @@ std::string HelpText() {
          "                       terminal or the output goes to the terminal\n"
          "      --batch-size N   code units converted per batch (default 262144); the output\n"
          "                       does not depend on it\n"
-         "  -h, --help           show this help\n"
+         "      --max-line N     the longest line held whole, in UTF-16 code units (default\n"
+         "                       8388608); a longer line is converted in exact pieces where\n"
+         "                       the layout allows (inline, readings), else the input stops\n"
+         "                       with exit code 4\n"         "  -h, --help           show this help\n"
          "  -V, --version        show the version\n"
          "\n"
          "Line breaks: output keeps the input's convention. The first line break decides:\n"
@@ -235,7 +236,8 @@ std::string HelpText() {
          "  1  an input could not be read or the output could not be written\n"
          "  2  unknown option or bad option value\n"
          "  3  the dictionary or a word list is missing or malformed\n"
-         "  4  an input is not valid UTF-8 (with --raw: not whole UTF-16 units)\n"
+         "  4  an input is not valid UTF-8 (with --raw: not whole UTF-16 units), or\n"
+         "     holds a line longer than --max-line that cannot be cut\n"
          "On any failure the output written so far stays, and a message on standard error\n"
          "says that it is incomplete.\n";
 }

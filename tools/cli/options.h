@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/line_cuts.h"
+
 namespace tolvi::cli {
 
 // The value of Options::flag1 for `-l ruby`, which the engine does not
@@ -38,6 +40,7 @@ struct Options {
   bool quiet = false;                     // no progress, no warnings
   bool progress = false;                  // progress line even when not a terminal
   std::size_t batch_units = std::size_t{1} << 18;  // code units per batch
+  std::size_t max_line_units = kDefaultMaxLineUnits;  // --max-line
   std::vector<std::string> files;         // empty: standard input; "-" too
   bool help = false;
   bool version = false;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -37,12 +38,24 @@ void PinyinPool::Release(std::unique_ptr<Pinyin> pinyin) {
   idle_.push_back(std::move(pinyin));
 }
 
+std::optional<LineCuts> PinyinPool::LineCutsFor(std::uint8_t Flag0, std::uint8_t flag1) {
+  LineCuts cuts = layered_ ? LineCuts::FromWordFiles({layered_->bytes[1], layered_->bytes[2],
+                                                      layered_->bytes[3]})
+                           : LineCuts::FromFolder(folder_);
+  if (flag1 != 2) return cuts;
+  std::unique_ptr<Pinyin> pinyin = Acquire();
+  const bool works = cuts.ContextWorks(*pinyin, Flag0);
+  Release(std::move(pinyin));
+  if (!works) return std::nullopt;
+  return cuts;
+}
+
 namespace {
 
 std::string ConvertOne(const StreamSettings& settings, Pinyin& pinyin, Batch& batch,
-                       std::size_t* unpaired) {
+                       std::size_t* unpaired, bool* capital_after) {
   if (settings.convert_batch) return settings.convert_batch(pinyin, batch, settings.convert, unpaired);
-  return ConvertBatch(pinyin, batch, settings.convert, unpaired);
+  return ConvertBatch(pinyin, batch, settings.convert, unpaired, capital_after);
 }
 
 StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
@@ -52,10 +65,12 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   stats.workers = 1;
   std::unique_ptr<Pinyin> pinyin = pool.Acquire();
   Batch batch;
+  bool capital = false;  // the state a cut line's next piece starts in
   try {
     while (reader.Next(batch)) {
       if (progress) progress(reader.bytes_read());
-      sink.Write(ConvertOne(settings, *pinyin, batch, &stats.unpaired));
+      batch.capital_pending = capital;
+      sink.Write(ConvertOne(settings, *pinyin, batch, &stats.unpaired, &capital));
       ++stats.batches;
     }
   } catch (...) {
@@ -66,23 +81,39 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   return stats;
 }
 
+// What a worker made of a batch: its bytes and the capital state after it,
+// or the batch itself when it has to be converted in order (deferred), or
+// the failure that stopped it.
+struct Outcome {
+  std::string bytes;
+  bool capital_after = false;
+  std::optional<Batch> deferred;
+  std::exception_ptr failure;
+};
+
 // The outcomes of batches that finish in any order, handed out in input
-// order. An outcome is the batch's bytes, or the failure that stopped it.
-// Thread-safe.
+// order. Thread-safe.
 class OrderedResults {
  public:
-  void Put(std::uint64_t index, std::string bytes, std::size_t unpaired) {
+  void Put(std::uint64_t index, Outcome outcome, std::size_t unpaired) {
     std::lock_guard<std::mutex> lock(mutex_);
-    done_.emplace(index, Outcome{std::move(bytes), nullptr});
+    done_.emplace(index, std::move(outcome));
     unpaired_ += unpaired;
     ready_.notify_all();
   }
 
   void Fail(std::uint64_t index, std::exception_ptr failure) {
+    Outcome outcome;
+    outcome.failure = std::move(failure);
     std::lock_guard<std::mutex> lock(mutex_);
-    done_.emplace(index, Outcome{{}, std::move(failure)});
+    done_.emplace(index, std::move(outcome));
     first_failure_ = std::min(first_failure_, index);
     ready_.notify_all();
+  }
+
+  void AddUnpaired(std::size_t unpaired) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    unpaired_ += unpaired;
   }
 
   // Whether batch `index` is done.
@@ -91,16 +122,16 @@ class OrderedResults {
     return done_.count(index) > 0;
   }
 
-  // Waits until batch `index` is done and returns its bytes, or throws the
-  // failure that stopped it.
-  std::string Take(std::uint64_t index) {
+  // Waits until batch `index` is done and returns its outcome, or throws
+  // the failure that stopped it.
+  Outcome Take(std::uint64_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return done_.count(index) > 0; });
     auto found = done_.find(index);
     Outcome outcome = std::move(found->second);
     done_.erase(found);
     if (outcome.failure) std::rethrow_exception(outcome.failure);
-    return std::move(outcome.bytes);
+    return outcome;
   }
 
   // Batches after the first failed one need not be converted: their output
@@ -116,10 +147,6 @@ class OrderedResults {
   }
 
  private:
-  struct Outcome {
-    std::string bytes;
-    std::exception_ptr failure;
-  };
   std::mutex mutex_;
   std::condition_variable ready_;
   std::map<std::uint64_t, Outcome> done_;
@@ -202,13 +229,18 @@ void Work(WorkQueue& queue, OrderedResults& results, PinyinPool& pool,
   while (queue.Pop(index, batch)) {
     if (!results.Needed(index)) {
       // Later than a failed batch: never written.
+    } else if (NeedsTheBatchBefore(batch, settings.convert)) {
+      Outcome outcome;
+      outcome.deferred = std::move(batch);
+      results.Put(index, std::move(outcome), 0);
     } else if (load_failure) {
       results.Fail(index, load_failure);
     } else {
       try {
         std::size_t unpaired = 0;
-        std::string bytes = ConvertOne(settings, *pinyin, batch, &unpaired);
-        results.Put(index, std::move(bytes), unpaired);
+        Outcome outcome;
+        outcome.bytes = ConvertOne(settings, *pinyin, batch, &unpaired, &outcome.capital_after);
+        results.Put(index, std::move(outcome), unpaired);
       } catch (...) {
         results.Fail(index, std::current_exception());
       }
@@ -240,6 +272,7 @@ class ParallelStream {
     }
     queue_.Close(failure != nullptr);
     for (std::thread& worker : workers_) worker.join();
+    if (own_) pool_.Release(std::move(own_));
     if (failure) std::rethrow_exception(failure);
     StreamStats stats;
     stats.batches = static_cast<std::size_t>(written_);
@@ -282,7 +315,19 @@ class ParallelStream {
   }
 
   void WriteNext() {
-    sink_.Write(results_.Take(written_));  // throws the batch's failure
+    Outcome outcome = results_.Take(written_);  // throws the batch's failure
+    if (outcome.deferred) {
+      // A piece of a cut line that needs the state the piece before ended
+      // in: converted here, in order, with an instance of this thread's own.
+      if (!own_) own_ = pool_.Acquire();
+      Batch& batch = *outcome.deferred;
+      batch.capital_pending = capital_;
+      std::size_t unpaired = 0;
+      outcome.bytes = ConvertOne(settings_, *own_, batch, &unpaired, &outcome.capital_after);
+      results_.AddUnpaired(unpaired);
+    }
+    capital_ = outcome.capital_after;
+    sink_.Write(outcome.bytes);
     ++written_;
   }
 
@@ -296,6 +341,8 @@ class ParallelStream {
   std::vector<std::thread> workers_;
   std::uint64_t submitted_ = 0;
   std::uint64_t written_ = 0;
+  std::unique_ptr<Pinyin> own_;  // for the batches converted in order
+  bool capital_ = false;         // the state the last written batch ended in
 };
 
 }  // namespace

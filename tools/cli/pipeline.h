@@ -24,6 +24,7 @@
 #include <tolvi/pinyin.h>
 
 #include "tools/cli/batches.h"
+#include "tools/cli/line_cuts.h"
 
 namespace tolvi::cli {
 
@@ -48,6 +49,11 @@ class PinyinPool {
   // std::bad_alloc).
   std::unique_ptr<Pinyin> Acquire();
   void Release(std::unique_ptr<Pinyin> pinyin);
+
+  // Where lines of the layout (Flag0, flag1) may be cut (line_cuts.h), from
+  // the same dictionary files the instances load; nothing when the layout's
+  // lines cannot be cut. Throws DictionaryError.
+  std::optional<LineCuts> LineCutsFor(std::uint8_t Flag0, std::uint8_t flag1);
 
  private:
   std::filesystem::path folder_;
