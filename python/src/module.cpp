@@ -93,7 +93,7 @@ py::str FromUtf16(const std::u16string& units) {
 }
 
 // Frees a buffer of more than kKeptUnits units when it goes out of scope.
-constexpr std::size_t kKeptUnits = std::size_t{1} << 23;
+constexpr std::size_t kKeptUnits = std::size_t{1} << 24;
 struct BufferTrim {
   std::u16string& first;
   std::u16string& second;
@@ -171,25 +171,18 @@ class PyPinyin {
                             " at index " + std::to_string(fault) +
                             ", which has no UTF-8 form: only valid Unicode text is converted");
     }
-    const std::u16string& units = result.units;
     const std::size_t count = result.code_points;
     PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(count), result.max_point);
     if (str == nullptr) throw py::error_already_set();
     switch (PyUnicode_KIND(str)) {
-      case PyUnicode_1BYTE_KIND: {
-        Py_UCS1* out = PyUnicode_1BYTE_DATA(str);
-        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<Py_UCS1>(units[i]);
+      case PyUnicode_1BYTE_KIND:
+        WriteCodePoints(result, static_cast<std::uint8_t*>(PyUnicode_1BYTE_DATA(str)));
         break;
-      }
       case PyUnicode_2BYTE_KIND:
-        if (result.has_surrogates) {
-          WriteCodePoints(units, reinterpret_cast<char16_t*>(PyUnicode_2BYTE_DATA(str)));
-        } else {
-          std::memcpy(PyUnicode_2BYTE_DATA(str), units.data(), count * sizeof(char16_t));
-        }
+        WriteCodePoints(result, reinterpret_cast<char16_t*>(PyUnicode_2BYTE_DATA(str)));
         break;
       default:
-        WriteCodePoints(units, reinterpret_cast<char32_t*>(PyUnicode_4BYTE_DATA(str)));
+        WriteCodePoints(result, reinterpret_cast<char32_t*>(PyUnicode_4BYTE_DATA(str)));
     }
     return py::reinterpret_steal<py::object>(str);
   }

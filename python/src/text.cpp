@@ -97,35 +97,24 @@ std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
   return out;
 }
 
-namespace {
-
-// The first surrogate code point of `text`, or `size` when there is none.
-// The test for any is a loop the compiler vectorises; only a text that
-// holds one is walked again to find it.
-template <class CodePoint>
-std::size_t FindSurrogate(const CodePoint* text, std::size_t size) {
-  if constexpr (sizeof(CodePoint) == 1) {
-    return size;
-  } else {
-    bool any = false;
-    for (std::size_t i = 0; i < size; ++i) {
-      any |= static_cast<std::uint32_t>(text[i]) - 0xD800u < 0x800u;
-    }
-    if (!any) return size;
-    std::size_t i = 0;
-    while (static_cast<std::uint32_t>(text[i]) - 0xD800u >= 0x800u) ++i;
-    return i;
-  }
-}
-
-}  // namespace
-
 template <class CodePoint>
 bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault) {
   engine.units.clear();
   engine.lf_text = true;
-  if (const std::size_t at = FindSurrogate(text, size); at < size) {
-    fault = at;
+  // One pass, which the compiler vectorises, for what the copy needs to
+  // know: any surrogate code point, how many above U+FFFF, how many LF.
+  bool surrogate = false;
+  std::size_t astral = 0;
+  std::size_t line_feeds = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t value = text[i];
+    surrogate |= value - 0xD800u < 0x800u;
+    astral += value > 0xFFFF;
+    line_feeds += value == u'\n';
+  }
+  if (surrogate) {
+    fault = 0;
+    while (static_cast<std::uint32_t>(text[fault]) - 0xD800u >= 0x800u) ++fault;
     return false;
   }
   const CodePoint* const end = text + size;
@@ -133,12 +122,7 @@ bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, s
   if (first_lf != end && first_lf != text && first_lf[-1] == CodePoint{'\r'}) {
     engine.lf_text = false;
   }
-  std::size_t astral = 0;
-  if constexpr (sizeof(CodePoint) == 4) {
-    for (std::size_t i = 0; i < size; ++i) astral += text[i] > 0xFFFF;
-  }
-  const std::size_t breaks =
-      engine.lf_text ? static_cast<std::size_t>(std::count(first_lf, end, CodePoint{'\n'})) : 0;
+  const std::size_t breaks = engine.lf_text ? line_feeds : 0;
   // Room for the CR before each LF of LF text and for the second unit of
   // each code point above U+FFFF.
   engine.units.resize(size + breaks + astral);
@@ -216,33 +200,29 @@ void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
     // pair of lines of the empty last line; the next batch's lines take
     // that place.
     if (layout.flag1 == 0 && !last && piece.size() >= 2) piece.remove_suffix(2);
-    // LF text loses the CR of each CR LF (the text held no LF of its own,
-    // so every CR LF of the result is a line break).
-    if (!engine.lf_text) {
-      out.append(piece);
-    } else if (!piece.empty()) {
-      // Written through a pointer, a CR dropped by not advancing past it.
-      const std::size_t base = out.size();
-      out.resize(base + piece.size());
-      char16_t* write = out.data() + base;
-      const std::size_t last_unit = piece.size() - 1;
-      for (std::size_t i = 0; i < last_unit; ++i) {
-        *write = piece[i];
-        write += !(piece[i] == u'\r' && piece[i + 1] == u'\n');
-      }
-      *write++ = piece[last_unit];
-      out.resize(static_cast<std::size_t>(write - out.data()));
+    if (start == 0 && !last) {
+      // Room for the whole result, judged by the first batch's growth, so
+      // that the buffer is not copied as it grows.
+      const double growth = static_cast<double>(piece.size()) / static_cast<double>(end);
+      out.reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
     }
+    out.append(piece);
     start = end;
   } while (start < size);
-  // The largest unit and whether any surrogate is left, in a loop the
-  // compiler vectorises; pairs are counted only when there are surrogates.
+  // The largest unit, whether any surrogate is left and, in LF text, the
+  // CR LF pairs whose CR goes: loops the compiler vectorises. Pairs of
+  // surrogates are counted only when there are surrogates.
   char16_t max_unit = 0;
   bool surrogates = false;
-  for (const char16_t unit : out) {
+  std::size_t crlf = 0;
+  const std::size_t size_out = out.size();
+  for (std::size_t i = 0; i < size_out; ++i) {
+    const char16_t unit = out[i];
     max_unit = std::max(max_unit, unit);
     surrogates |= static_cast<std::uint32_t>(unit) - 0xD800u < 0x800u;
+    crlf += static_cast<std::size_t>((unit == u'\n') & (i > 0 && out[i - 1] == u'\r'));
   }
+  const std::size_t dropped = engine.lf_text ? crlf : 0;
   std::size_t pairs = 0;
   if (surrogates) {
     // A low surrogate right after a high one completes a pair; any other
@@ -252,7 +232,8 @@ void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
                                         (static_cast<std::uint32_t>(out[i - 1]) - 0xD800u < 0x400u));
     }
   }
-  result.code_points = out.size() - pairs;
+  result.lf_text = engine.lf_text;
+  result.code_points = out.size() - pairs - dropped;
   result.max_point = pairs > 0 ? char32_t{0x10FFFF}
                      : surrogates ? std::max<char32_t>(max_unit, 0xFFFD) : max_unit;
   result.has_surrogates = surrogates;
@@ -276,17 +257,40 @@ inline char32_t CodePointAt(std::u16string_view units, std::size_t i, std::size_
 
 }  // namespace
 
-void WriteCodePoints(std::u16string_view units, char32_t* out) {
-  for (std::size_t i = 0, length = 0; i < units.size(); i += length) {
-    *out++ = CodePointAt(units, i, length);
+template <class Out>
+void WriteCodePoints(const EngineResult& result, Out* out) {
+  const std::u16string& units = result.units;
+  const std::size_t size = units.size();
+  if (size == 0) return;
+  if (!result.has_surrogates && !result.lf_text) {
+    std::copy(units.begin(), units.end(), out);
+    return;
+  }
+  if (!result.has_surrogates) {
+    // A CR before LF is dropped by not advancing past it.
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+      *out = static_cast<Out>(units[i]);
+      out += !((units[i] == u'\r') & (units[i + 1] == u'\n'));
+    }
+    *out = static_cast<Out>(units[size - 1]);
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const char16_t unit = units[i];
+    if (static_cast<std::uint32_t>(unit) - 0xD800u < 0x800u) {
+      std::size_t length = 1;
+      *out++ = static_cast<Out>(CodePointAt(units, i, length));
+      i += length - 1;
+      continue;
+    }
+    *out = static_cast<Out>(unit);
+    out += !(result.lf_text && unit == u'\r' && i + 1 < size && units[i + 1] == u'\n');
   }
 }
 
-void WriteCodePoints(std::u16string_view units, char16_t* out) {
-  for (std::size_t i = 0, length = 0; i < units.size(); i += length) {
-    *out++ = static_cast<char16_t>(CodePointAt(units, i, length));
-  }
-}
+template void WriteCodePoints(const EngineResult&, std::uint8_t*);
+template void WriteCodePoints(const EngineResult&, char16_t*);
+template void WriteCodePoints(const EngineResult&, char32_t*);
 
 void ConvertFile(Pinyin& pinyin, const std::filesystem::path& source,
                  const std::filesystem::path& target, Layout layout) {

@@ -47,14 +47,17 @@ template <class CodePoint>
 bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault);
 
 // Converts `engine` (already given the wanted CharNum) into `result`,
-// whose buffer is reused, as the command would write it but still in
-// UTF-16: LF line breaks for LF text. The engine is called batch by batch,
-// each batch cut at a line break; the result does not depend on where.
+// whose buffer is reused. The engine is called batch by batch, each batch
+// cut at a line break; the result does not depend on where.
 struct EngineResult {
+  // The engine's output, CR LF line breaks.
   std::u16string units;
-  // The code points of `units` as the command writes them (surrogate pairs
-  // joined, an unpaired surrogate as U+FFFD): how many, and a bound of the
+  // The output as the command writes it: LF line breaks for LF text (the
+  // CR of each CR LF dropped: the text held no LF of its own, so every CR
+  // LF of the result is a line break), surrogate pairs joined, an unpaired
+  // surrogate as U+FFFD. How many code points that is, and a bound of the
   // largest that selects the Python string's width (exact below U+10000).
+  bool lf_text = true;
   std::size_t code_points = 0;
   char32_t max_point = 0;
   bool has_surrogates = false;
@@ -62,10 +65,10 @@ struct EngineResult {
 void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
                        EngineResult& result);
 
-// Writes the code points of `units` (see EngineResult) to `out`, which has
-// room for them; the char16_t form only when all are below U+10000.
-void WriteCodePoints(std::u16string_view units, char32_t* out);
-void WriteCodePoints(std::u16string_view units, char16_t* out);
+// Writes the code points of `result` (see EngineResult) to `out`, which
+// has room for them all and units wide enough for the largest.
+template <class Out>
+void WriteCodePoints(const EngineResult& result, Out* out);
 
 // Converts the file `source` into the file `target` (created or replaced),
 // batch by batch with flat memory, exactly as the command converts one
