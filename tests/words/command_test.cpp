@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/cli.h"
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/notation.h"
 
 namespace tolvi::words {
 namespace {
@@ -34,8 +36,10 @@ std::string Drain(std::FILE* file) {
   return bytes;
 }
 
-Outcome Convert(const std::vector<std::string>& args, const std::string& input) {
+Outcome Convert(const std::vector<std::string>& args, const std::string& input,
+                const std::optional<std::string>& dict_variable = std::nullopt) {
   cli::Environment env;
+  env.dict_variable = dict_variable;
   env.in = std::tmpfile();
   env.out = std::tmpfile();
   env.err = std::tmpfile();
@@ -110,6 +114,25 @@ TEST_F(WordsCommand, WordsForOneRunGiveTheOutputOfTheBuiltFolder) {
   // The base folder is left as it was.
   EXPECT_EQ(Convert({"-d", Base()}, text).out,
             "zhōngguó cháng míng zì rén zhōngguórén \nzhǎngdà \n");
+}
+
+TEST_F(WordsCommand, OverANotationFolderTheListsAreWrittenInThatNotation) {
+  // The same as building with the lists and then writing the notation.
+  const std::string list = List("a.txt", "中国 zhòng guó\n长 zhang3\n名字人 ming2 zi4 ren2\n");
+  const std::string text = "中国长名字人中国人\n";
+  ASSERT_EQ(DictTool({"build", "--base", Base(), "--words", list, "--out", Scratch("built")}).code,
+            0);
+  for (const dict::Notation notation : {dict::Notation::kNumbers, dict::Notation::kZhuyin}) {
+    const std::string name = dict::NotationName(notation);
+    dict::ConvertDictionaryFolder(base_.path(), base_.path() / name, notation);
+    dict::ConvertDictionaryFolder(Scratch("built"), Scratch("built-" + name), notation);
+    const Outcome with_words = Convert({"-n", name, "--words", list}, text, Base());
+    const Outcome from_folder = Convert({"-d", Scratch("built-" + name)}, text);
+    ASSERT_EQ(with_words.code, 0) << with_words.err;
+    EXPECT_EQ(with_words.out, from_folder.out) << name;
+  }
+  EXPECT_EQ(Convert({"-n", "numbers", "--words", list}, text, Base()).out,
+            "zhong4guo2 zhang3 ming2zi4ren2 zhong1guo2ren2 \n");
 }
 
 TEST_F(WordsCommand, TheBuildReportsCountsAndConflictsAndWritesACheckedFolder) {

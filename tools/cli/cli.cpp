@@ -353,7 +353,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
       pool.emplace(*folder, options.width);
       if (options.flag1 == kRubyLayout) ruby.emplace(*folder, options.Flag0);
     } else {
-      DictionaryFiles layered = words::ReadLayeredDictionary(*folder, word_lists);
+      // A notation folder holds its syllables in that notation; the lists'
+      // are rewritten to match.
+      std::optional<dict::Notation> notation;
+      if (!options.dictionary && options.notation != 0) {
+        notation = dict::kNotations.at(options.notation - 1u);
+      }
+      DictionaryFiles layered = words::ReadLayeredDictionary(*folder, word_lists, notation);
       if (options.flag1 == kRubyLayout) ruby.emplace(layered, options.Flag0);
       pool.emplace(*folder, options.width, std::move(layered));
     }

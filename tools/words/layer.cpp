@@ -232,13 +232,32 @@ DictionaryFiles LayerUserLists(DictionaryFiles base, const std::vector<UserList>
   return base;
 }
 
+void WriteInNotation(std::vector<UserList>& lists, dict::Notation notation) {
+  for (UserList& list : lists) {
+    for (UserEntry& entry : list.entries) {
+      for (std::u16string& syllable : entry.syllables) {
+        std::optional<std::u16string> written = dict::ConvertSyllable(syllable, notation);
+        if (!written) {
+          const std::u8string name(list.name.begin(), list.name.end());
+          throw DictionaryError(DictionaryFault::kMalformed, std::filesystem::path(name),
+                                entry.line,
+                                dict::Quoted(dict::EncodeUtf8(syllable)) + " has no " +
+                                    dict::NotationName(notation) + " form");
+        }
+        syllable = std::move(*written);
+      }
+    }
+  }
+}
+
 DictionaryFiles ReadLayeredDictionary(const std::filesystem::path& folder,
                                       const std::vector<std::filesystem::path>& lists,
-                                      LayerReport* report) {
+                                      std::optional<dict::Notation> notation) {
   std::vector<UserList> parsed;
   parsed.reserve(lists.size());
   for (const std::filesystem::path& list : lists) parsed.push_back(ReadUserList(list));
-  return LayerUserLists(ReadDictionaryFiles(folder), parsed, report);
+  if (notation) WriteInNotation(parsed, *notation);
+  return LayerUserLists(ReadDictionaryFiles(folder), parsed);
 }
 
 Pinyin MakePinyin(const std::filesystem::path& folder,

@@ -31,11 +31,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/notation.h"
 
 namespace tolvi::words {
 
@@ -87,13 +89,22 @@ struct LayerReport {
 DictionaryFiles LayerUserLists(DictionaryFiles base, const std::vector<UserList>& lists,
                                LayerReport* report = nullptr);
 
+// Rewrites the lists' syllables (tone marks) in `notation`, for lists
+// layered over a folder that tolvi-dict notation wrote in it. Throws
+// DictionaryError naming the list and line of a syllable that has no form
+// in the notation.
+void WriteInNotation(std::vector<UserList>& lists, dict::Notation notation);
+
 // The files of `folder` with the lists in `lists` read and layered over
 // them: what MakePinyin loads and what tolvi-dict build --base folder
-// --words lists... writes. Throws DictionaryError for a fault in a list
-// (file and line) or a base file that cannot be read.
+// --words lists... writes. With a notation, the folder is one written in it
+// and the lists' syllables are rewritten to match (WriteInNotation); the
+// result equals the marks folder built with the lists and then written in
+// the notation. Throws DictionaryError for a fault in a list (file and
+// line) or a base file that cannot be read.
 DictionaryFiles ReadLayeredDictionary(const std::filesystem::path& folder,
                                       const std::vector<std::filesystem::path>& lists,
-                                      LayerReport* report = nullptr);
+                                      std::optional<dict::Notation> notation = std::nullopt);
 
 // A Pinyin instance from `folder` with the lists in `lists` layered over it,
 // without writing any file: the same instance as one created from the
