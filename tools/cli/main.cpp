@@ -5,6 +5,7 @@
 #include "tools/cli/platform.h"
 
 int main(int argc, char** argv) {
+  tolvi::cli::UseUtf8Console();
   tolvi::cli::Environment env;
   env.executable = tolvi::cli::ExecutablePath(argc > 0 ? argv[0] : "tolvipinyin");
   env.dict_variable = tolvi::cli::EnvironmentValue(tolvi::cli::kDictionaryVariable);

@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <sys/ioctl.h>
@@ -101,6 +102,18 @@ std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
 
 void SetBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
+namespace {
+UINT console_output_page = 0;  // the code page to give back at exit
+void RestoreConsole() { SetConsoleOutputCP(console_output_page); }
+}  // namespace
+
+void UseUtf8Console() {
+  const UINT page = GetConsoleOutputCP();  // 0 without a console
+  if (page == 0 || page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  console_output_page = page;
+  std::atexit(RestoreConsole);
+}
+
 std::FILE* OpenForReading(const std::string& utf8_name) {
   return _wfopen(PathFromUtf8(utf8_name).wstring().c_str(), L"rb");
 }
@@ -141,6 +154,8 @@ std::optional<std::uint64_t> RegularFileSize(std::FILE* stream) {
 }
 
 void SetBinaryMode(std::FILE*) {}
+
+void UseUtf8Console() {}
 
 std::FILE* OpenForReading(const std::string& utf8_name) { return std::fopen(utf8_name.c_str(), "rb"); }
 

@@ -39,6 +39,11 @@ std::optional<std::uint64_t> RegularFileSize(std::FILE* stream);
 // Switches `stream` to binary mode where text mode would translate bytes.
 void SetBinaryMode(std::FILE* stream);
 
+// Windows: a console the command writes to shows the UTF-8 it writes (the
+// console's output code page becomes UTF-8 until the process exits).
+// Elsewhere: nothing.
+void UseUtf8Console();
+
 // Opens a file for binary reading by its UTF-8 name, or returns null.
 std::FILE* OpenForReading(const std::string& utf8_name);
 
