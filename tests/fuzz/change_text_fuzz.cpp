@@ -7,7 +7,16 @@
 //     CR LF) gives the whole text's result, the command line relies on it;
 //   - the dictionary has no marks of its own, so an instance that went
 //     through any sequence of pairs converts exactly like one prepared only
-//     for the last pair.
+//     for the last pair;
+//   - across the layouts, on every input: the inline and readings layouts
+//     keep well-formed UTF-16 well-formed and lose no unit of the text that
+//     they are to keep (all of it inline; in the readings layouts every unit
+//     that is not the dictionary's and whose case the capitals pass leaves
+//     alone); the inline and readings layouts of one Flag0 carry the same
+//     tone marks, whatever the case the capitals pass gives them; the two
+//     readings layouts differ only in spaces, apostrophes and hyphens.
+//     The dictionary's syllables never begin with a space, so no layout
+//     drops a word's last character.
 //
 // Every layout is checked on instances that only ever see one pair, kept
 // from one input to the next, so an ordinary input prepares nothing and
@@ -28,11 +37,13 @@
 // more is used as is; a lower one is taken modulo 3, which keeps valid
 // pairs common.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tolvi/pinyin.h>
@@ -179,6 +190,108 @@ std::uint8_t Selector(std::uint8_t byte) {
   return byte >= 0x80 ? byte : static_cast<std::uint8_t>(byte % 3);
 }
 
+// --- Checks across the layouts ---
+
+// Units the dictionary gives a reading or puts in a word: the readings
+// layouts write them as readings, so they need not appear.
+const std::u16string& DictionaryUnits() {
+  static const std::u16string units = [] {
+    std::u16string all;
+    for (const std::u16string& line : Tables().char_lines) all += line.substr(0, 1);
+    for (const auto* lines : {&Tables().bi_lines, &Tables().tri_lines, &Tables().quad_lines}) {
+      for (const std::u16string& line : *lines) all += line;  // more than the words: harmless
+    }
+    return all;
+  }();
+  return units;
+}
+
+// Lower-case and toned letters, which the capitals pass may change.
+bool MayChangeCase(char16_t c) {
+  return (c >= u'a' && c <= u'z') || (c >= 0x00C0 && c <= 0x02FF) || (c >= 0x1E00 && c <= 0x1EFF);
+}
+
+bool IsWellFormed(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (low) return false;
+    if (high) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+// Whether `kept` appears in `result` in order, other units in between.
+bool IsSubsequence(std::u16string_view kept, std::u16string_view result) {
+  std::size_t at = 0;
+  for (const char16_t c : result) {
+    if (at < kept.size() && c == kept[at]) ++at;
+  }
+  return at == kept.size();
+}
+
+// The toned letters of a text, each counted once under its lower-case form
+// (a capital keeps its tone mark).
+std::u16string Tones(std::u16string_view text) {
+  static constexpr std::u16string_view kLower = u"āáǎàēéěèīíǐìōóǒòūúǔùǖǘǚǜḿńňǹ";
+  static constexpr std::u16string_view kUpper = u"ĀÁǍÀĒÉĚÈĪÍǏÌŌÓǑÒŪÚǓÙǕǗǙǛḾŃŇǸ";
+  std::u16string tones;
+  for (const char16_t c : text) {
+    if (kLower.find(c) != std::u16string_view::npos) {
+      tones += c;
+    } else if (const std::size_t i = kUpper.find(c); i != std::u16string_view::npos) {
+      tones += kLower[i];
+    }
+  }
+  return tones;
+}
+
+std::u16string Without(std::u16string_view text, std::u16string_view units) {
+  std::u16string out;
+  for (const char16_t c : text) {
+    if (units.find(c) == std::u16string_view::npos) out += c;
+  }
+  return out;
+}
+
+// `results[PairIndex(f0, f1)]`: the text converted in each of the six layouts.
+void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16string, 6>& results) {
+  const auto what = [&](int pair) { return Describe(static_cast<std::uint8_t>(pair / 3),
+                                                    static_cast<std::uint8_t>(pair % 3), text); };
+  std::u16string kept_by_readings;
+  for (const char16_t c : text) {
+    if (!MayChangeCase(c) && DictionaryUnits().find(c) == std::u16string::npos) {
+      kept_by_readings += c;
+    }
+  }
+  const bool well_formed = IsWellFormed(text);
+  for (const int pair : {1, 4, 2, 5}) {
+    const std::u16string& result = results[static_cast<std::size_t>(pair)];
+    if (well_formed && !IsWellFormed(result)) {
+      Fail("well-formed UTF-16 made ill-formed: " + what(pair) + ", result " + Show(result));
+    }
+    const bool inline_layout = pair % 3 == 1;
+    if (!IsSubsequence(inline_layout ? text : kept_by_readings, result)) {
+      Fail("a unit of the text is lost: " + what(pair) + ", result " + Show(result));
+    }
+  }
+  for (const int flag0 : {0, 1}) {
+    const std::u16string& inline_result = results[static_cast<std::size_t>(3 * flag0 + 1)];
+    const std::u16string& readings_result = results[static_cast<std::size_t>(3 * flag0 + 2)];
+    if (Tones(inline_result) != Tones(readings_result)) {
+      Fail("the inline and readings layouts carry different tone marks: " + what(3 * flag0 + 2) +
+           ", inline " + Show(inline_result) + ", readings " + Show(readings_result));
+    }
+  }
+  if (Without(results[2], u" '-") != Without(results[5], u" '-")) {
+    Fail("the readings layouts differ in more than spaces and marks: " + what(2) + ", (0, 2) " +
+         Show(results[2]) + ", (1, 2) " + Show(results[5]));
+  }
+}
+
 }  // namespace
 }  // namespace tolvi
 
@@ -216,6 +329,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail("CharNum " + std::to_string(char_num_before) + ", then CharNum(" +
          std::to_string(char_num) + ") left " + std::to_string(pinyin.CharNum()));
   }
+
+  // Every layout, on the instances that keep their pair.
+  std::array<std::u16string, 6> results;
+  for (int pair = 0; pair < 6; ++pair) {
+    Pinyin& fixed = *shared.reference[static_cast<std::size_t>(pair)];
+    fixed.CharNum(expected_char_num);
+    std::u16string copy = text;
+    results[static_cast<std::size_t>(pair)] =
+        *fixed.ChangeText(copy, static_cast<std::uint8_t>(pair / 3), static_cast<std::uint8_t>(pair % 3));
+  }
+  CheckAcrossLayouts(text, results);
 
   // Every 16th input also runs its pairs through the instance with a
   // history; all of them check the layouts on instances that never change
