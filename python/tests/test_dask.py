@@ -33,6 +33,12 @@ def _shards(folder):
     return shards
 
 
+def _instance_count():
+    """Pinyin instances the Dask helper holds in this worker process."""
+    import tolvipinyin.dask as helper
+    return sum(len(idle) for idle in helper._instances._idle.values())
+
+
 @pytest.fixture(scope="module")
 def client():
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
@@ -51,8 +57,11 @@ def test_convert_folder_on_local_cluster_equals_command(client, tmp_path, layout
     written = tdask.convert_folder(src, dst, client=client, layout=layout, form=form, width=width)
     assert written == [os.path.join(dst, name) for name in sorted(shards)]
     assert sorted(os.listdir(dst)) == sorted(shards)
-    # Both workers took part.
-    assert len(client.run(lambda: os.getpid())) == 2
+    # One instance per single-threaded worker process, however many shards
+    # it converted.
+    counts = client.run(_instance_count)
+    assert len(counts) == 2 and all(count <= 1 for count in counts.values())
+    assert sum(counts.values()) >= 1
     for name, data in shards.items():
         with open(os.path.join(dst, name), "rb") as file:
             assert file.read() == run_command(data, layout, form, width), name
