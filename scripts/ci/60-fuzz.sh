@@ -9,10 +9,11 @@
 #   TOLVI_FUZZ_SECONDS   seconds per target (default 60)
 #   TOLVI_FUZZ_TARGETS   space-separated subset, e.g. "change_text_fuzz"
 #   TOLVI_FUZZ_JOBS      build jobs (default: all cores)
+#   TOLVI_FUZZ_PARALLEL  targets run at once (default: one per core)
 #
-# The targets run side by side, one process each. Inputs found on the way
-# collect in build-fuzz/corpus/<target>/, outside the source tree. Each
-# target's executions, executions per second and coverage are printed.
+# Inputs found on the way collect in build-fuzz/corpus/<target>/, outside
+# the source tree. Each target's executions, executions per second and
+# coverage are printed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${TOLVI_FUZZ_SECONDS:-60}
@@ -39,21 +40,20 @@ max_len() {
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:alloc_dealloc_mismatch=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
-pids=()
-for t in $targets; do
+# At most one target per core at a time, so that each one's figure is that
+# of a core of its own (on two cores: the two engine targets, then UTF-8).
+slots=${TOLVI_FUZZ_PARALLEL:-$(nproc)}
+run() {
+  local t=$1 dict=()
   mkdir -p "$out/corpus/$t"
-  dict=()
   if [ -f "tests/fuzz/$t.dict" ]; then dict=(-dict="tests/fuzz/$t.dict"); fi
   "$out/bin/$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" -timeout=10 \
     -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$out/artifacts/$t-" \
-    "$out/corpus/$t" "tests/fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1 &
-  pids+=($!)
-done
-failed=0
-i=0
-for t in $targets; do
-  log="$out/logs/$t.log"
-  if wait "${pids[$i]}"; then
+    "$out/corpus/$t" "tests/fuzz/corpus/$t" >"$out/logs/$t.log" 2>&1
+}
+report() {
+  local t=$1 log="$out/logs/$1.log"
+  if [ "$2" -eq 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
@@ -61,8 +61,26 @@ for t in $targets; do
   else
     echo "fuzz: $t FAILED; its log, $log, ends:"
     tail -n 60 "$log"
-    failed=1
   fi
-  i=$((i + 1))
+}
+
+failed=0
+declare -A running=()  # pid -> target
+for t in $targets; do
+  while [ "${#running[@]}" -ge "$slots" ]; do
+    status=0
+    wait -n -p done_pid "${!running[@]}" || status=$?
+    report "${running[$done_pid]}" "$status"
+    [ "$status" -eq 0 ] || failed=1
+    unset "running[$done_pid]"
+  done
+  run "$t" &
+  running[$!]=$t
+done
+for pid in "${!running[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  report "${running[$pid]}" "$status"
+  [ "$status" -eq 0 ] || failed=1
 done
 exit "$failed"
