@@ -1,9 +1,10 @@
 // tolvipinyin._native: the Python binding of tolvi::Pinyin.
 //
-// Every call that converts copies its input out of the Python object while
-// holding the interpreter lock, then releases the lock for the decoding,
-// the engine and the encoding, and takes it again only to build the result
-// object. Each instance has a mutex: the engine serves one call at a time
+// Every call that converts releases the interpreter lock for reading the
+// input (a str or bytes object is immutable, and the caller's reference
+// keeps it alive), the engine and the line-break rule, and takes it again
+// only to build the result object. Each instance has a mutex, always taken
+// with the interpreter lock released: the engine serves one call at a time
 // per instance, so a second thread calling the same instance waits instead
 // of corrupting the table.
 //

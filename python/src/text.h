@@ -1,11 +1,12 @@
 // The conversions behind the Python module, free of Python so that they run
 // with the interpreter lock released.
 //
-// Text and files go through the tolvipinyin command's own reader and batch
-// converter (tools/cli/batches.h): the same UTF-8 decoding, the same rule
+// UTF-8 text and files go through the tolvipinyin command's own reader and
+// batch converter (tools/cli/batches.h): the same decoding, the same rule
 // for line breaks (the first LF decides between LF and CR LF text) and the
-// same output bytes, so a result always equals what the command writes for
-// the same input.
+// same output bytes. A Python str takes a shorter way, from its code points
+// to the engine's UTF-16 and back, by the same rules. Either way a result
+// equals what the command writes for the same input.
 
 #ifndef TOLVI_PYTHON_TEXT_H_
 #define TOLVI_PYTHON_TEXT_H_
