@@ -9,7 +9,7 @@
 
 namespace tolvi {
 
-Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_unique<CharTable>()) {
+Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_shared<CharTable>()) {
   LoadDictionaries(folder, *table_);
   CurFlag1 = 0;
   CurFlag0 = 0;
@@ -19,13 +19,21 @@ Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_unique<Ch
   prepared_ = true;
 }
 
-Pinyin::Pinyin(const DictionaryFiles& files) : table_(std::make_unique<CharTable>()) {
+Pinyin::Pinyin(const DictionaryFiles& files) : table_(std::make_shared<CharTable>()) {
   LoadDictionaries(files.folder, files.bytes, *table_);
   CurFlag1 = 0;
   CurFlag0 = 0;
   char_num_ = 75;
   PrepareStyle(*table_, 0, 0);
   ++preparations_;
+  prepared_ = true;
+}
+
+Pinyin::Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_t flag1)
+    : table_(std::move(table)), table_shared_(true) {
+  CurFlag1 = flag1;
+  CurFlag0 = Flag0;
+  char_num_ = 75;
   prepared_ = true;
 }
 
@@ -45,6 +53,10 @@ std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std
     CurFlag1 = flag1_value;
     CurFlag0 = flag0_value;
     prepared_ = false;
+    if (table_shared_) {
+      table_ = std::make_shared<CharTable>(*table_);
+      table_shared_ = false;
+    }
     PrepareStyle(*table_, flag0_value, flag1_value);
     ++preparations_;
     prepared_ = true;

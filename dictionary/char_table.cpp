@@ -6,6 +6,21 @@ namespace tolvi {
 
 CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
 
+CharTable::CharTable(const CharTable& other)
+    : OneCharReadingCodes(other.OneCharReadingCodes),
+      records_(std::make_unique_for_overwrite<CharRecord[]>(kSize)),
+      arena_(other.arena_),
+      arena_used_(other.arena_used_),
+      bi_(other.bi_),
+      tri_(other.tri_),
+      quad_(other.quad_),
+      pairs_(other.pairs_),
+      tri_index_(other.tri_index_),
+      quad_index_(other.quad_index_),
+      pair_filter_(other.pair_filter_) {
+  std::copy(other.records_.get(), other.records_.get() + kSize, records_.get());
+}
+
 void CharTable::Clear() {
   std::fill(records_.get(), records_.get() + kSize, CharRecord{});
   // The units handed out so far go back to zero, as in a fresh arena.

@@ -143,6 +143,11 @@ class CharTable {
   static constexpr std::size_t kSize = 65536;
 
   CharTable();
+  // A copy holds texts, words and indexes of its own (about 8 MB with the
+  // shipped dictionary): for an instance that must rewrite a table other
+  // instances read.
+  CharTable(const CharTable& other);
+  CharTable& operator=(const CharTable&) = delete;
 
   // Returns the table to the state of a fresh one (no readings, words,
   // texts or indexes) but keeps the memory it holds, so that a caller

@@ -102,8 +102,16 @@ class Pinyin {
 
  private:
   friend class PinyinTestAccess;  // lets tests observe preparations
+  friend class SharedTable;       // makes instances over one prepared table
 
-  std::unique_ptr<CharTable> table_;
+  // An instance over `table`, already prepared for (Flag0, flag1), which
+  // other instances read at the same time.
+  Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_t flag1);
+
+  std::shared_ptr<CharTable> table_;
+  // Set while other instances may read table_: a preparation first gives
+  // this instance a copy of its own, so a shared table is never written.
+  bool table_shared_ = false;
   // The last pair handed to the style preparation, valid or not.
   std::uint8_t CurFlag0 = 0;
   std::uint8_t CurFlag1 = 0;

@@ -348,9 +348,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   std::optional<RubyWriter> ruby;
   std::vector<std::filesystem::path> word_lists;
   for (const std::string& list : options.word_lists) word_lists.push_back(PathFromUtf8(list));
+  // Every worker reads one table prepared for the run's pair alone; the
+  // ruby writer works on the inline layout's preparation.
+  const SelectorPair pair{options.Flag0, options.flag1 == kRubyLayout ? std::uint8_t{1}
+                                                                       : options.flag1};
   try {
     if (word_lists.empty()) {
-      pool.emplace(*folder, options.width);
+      pool.emplace(*folder, options.width, std::nullopt, pair);
       if (options.flag1 == kRubyLayout) ruby.emplace(*folder, options.Flag0);
     } else {
       // A notation folder holds its syllables in that notation; the lists'
@@ -361,7 +365,7 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
       }
       DictionaryFiles layered = words::ReadLayeredDictionary(*folder, word_lists, notation);
       if (options.flag1 == kRubyLayout) ruby.emplace(layered, options.Flag0);
-      pool.emplace(*folder, options.width, std::move(layered));
+      pool.emplace(*folder, options.width, std::move(layered), pair);
     }
   } catch (...) {
     const Failure failure =

@@ -14,8 +14,16 @@
 namespace tolvi::cli {
 
 PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num,
-                       std::optional<DictionaryFiles> layered)
+                       std::optional<DictionaryFiles> layered,
+                       std::optional<SelectorPair> shared)
     : folder_(std::move(folder)), char_num_(char_num), layered_(std::move(layered)) {
+  if (shared) {
+    if (layered_) {
+      shared_.emplace(*layered_, shared->Flag0, shared->flag1);
+    } else {
+      shared_.emplace(folder_, shared->Flag0, shared->flag1);
+    }
+  }
   Release(Acquire());
 }
 
@@ -28,7 +36,9 @@ std::unique_ptr<Pinyin> PinyinPool::Acquire() {
       return pinyin;
     }
   }
-  auto pinyin = layered_ ? std::make_unique<Pinyin>(*layered_) : std::make_unique<Pinyin>(folder_);
+  auto pinyin = shared_    ? shared_->MakePinyin()
+                : layered_ ? std::make_unique<Pinyin>(*layered_)
+                           : std::make_unique<Pinyin>(folder_);
   pinyin->CharNum(char_num_);
   return pinyin;
 }
@@ -306,6 +316,14 @@ class ParallelStream {
   }
 
   void Submit(Batch batch) {
+    if (submitted_ == 0 && batch.last) {
+      // The whole input is one batch: it is converted on this thread as it
+      // is written, and no worker is started for it.
+      Outcome outcome;
+      outcome.deferred = std::move(batch);
+      results_.Put(submitted_++, std::move(outcome), 0);
+      return;
+    }
     queue_.Push(submitted_++, std::move(batch));
     if (queue_.NeedsWorker() && workers_.size() < settings_.jobs) {
       queue_.AddWorker();

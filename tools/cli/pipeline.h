@@ -23,6 +23,7 @@
 
 #include <tolvi/pinyin.h>
 
+#include "component/shared_table.h"
 #include "tools/cli/batches.h"
 #include "tools/cli/line_cuts.h"
 
@@ -35,15 +36,25 @@ class ByteSink {
   virtual void Write(std::string_view bytes) = 0;
 };
 
+// The one selector pair a run converts with.
+struct SelectorPair {
+  std::uint8_t Flag0 = 0;
+  std::uint8_t flag1 = 2;
+};
+
 // Pinyin instances for the workers, loaded from one folder (or from the
 // files of that folder with user word lists layered over them, read once)
 // on first need and kept for reuse across inputs. Thread-safe.
 class PinyinPool {
  public:
   // Loads the first instance now, so that a dictionary fault shows before
-  // any input is read. Throws DictionaryError.
+  // any input is read. Throws DictionaryError. With `shared`, the table is
+  // loaded once and prepared for that pair alone, and every instance reads
+  // it (component/shared_table.h): a further worker's instance costs
+  // nothing. Without it each instance loads a table of its own.
   PinyinPool(std::filesystem::path folder, std::int16_t char_num,
-             std::optional<DictionaryFiles> layered = std::nullopt);
+             std::optional<DictionaryFiles> layered = std::nullopt,
+             std::optional<SelectorPair> shared = std::nullopt);
 
   // An idle instance, or a new one (which may throw DictionaryError or
   // std::bad_alloc).
@@ -59,6 +70,7 @@ class PinyinPool {
   std::filesystem::path folder_;
   std::int16_t char_num_;
   std::optional<DictionaryFiles> layered_;
+  std::optional<SharedTable> shared_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Pinyin>> idle_;
 };
