@@ -187,6 +187,23 @@ fso.MoveFile folder & "\TriChar.lib.away", folder & "\TriChar.lib"
 ' the C++ client checks the description itself.
 Check createNumber = 429, "creation without TriChar.lib fails", createNumber & " " & createDescription
 Check Not IsObject(q), "creation failure gives no object", TypeName(q)
+
+' Creation through the CLSID moniker and the versioned ProgID, which the
+' registry and an activation context must both answer.
+Dim names, k, other
+names = Array("GetObject new:{CLSID}", "CreateObject TolviPinyin.Pinyin.1")
+For k = 0 To 1
+  Err.Clear
+  Set other = Nothing
+  If k = 0 Then
+    Set other = GetObject("new:{F77000A7-9F22-4027-B4CA-D71BEE40A7C9}")
+  Else
+    Set other = CreateObject("TolviPinyin.Pinyin.1")
+  End If
+  Check Err.Number = 0 And IsObject(other), names(k), Err.Number & " " & Err.Description
+  Err.Clear
+  If Not other Is Nothing Then CheckText other.ChangeText((theText), 0, 2), records(5), names(k) & ": pair 0,2"
+Next
 On Error GoTo 0
 
 report.Close
