@@ -11,22 +11,12 @@ namespace tolvi {
 
 Pinyin::Pinyin(const std::filesystem::path& folder) : table_(std::make_shared<CharTable>()) {
   LoadDictionaries(folder, *table_);
-  CurFlag1 = 0;
-  CurFlag0 = 0;
-  char_num_ = 75;
-  PrepareStyle(*table_, 0, 0);
-  ++preparations_;
-  prepared_ = true;
+  Prepare(0, 0);
 }
 
 Pinyin::Pinyin(const DictionaryFiles& files) : table_(std::make_shared<CharTable>()) {
   LoadDictionaries(files.folder, files.bytes, *table_);
-  CurFlag1 = 0;
-  CurFlag0 = 0;
-  char_num_ = 75;
-  PrepareStyle(*table_, 0, 0);
-  ++preparations_;
-  prepared_ = true;
+  Prepare(0, 0);
 }
 
 Pinyin::Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_t flag1)
@@ -34,6 +24,22 @@ Pinyin::Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_
   CurFlag1 = flag1;
   CurFlag0 = Flag0;
   char_num_ = 75;
+  prepared_ = true;
+}
+
+void Pinyin::Prepare(std::uint8_t Flag0, std::uint8_t flag1) {
+  // The pair is stored before preparing, so even a pair that names no
+  // layout is remembered. `prepared_` stays false until the preparation
+  // has finished: one cut short by an exception is redone on the next call.
+  CurFlag1 = flag1;
+  CurFlag0 = Flag0;
+  prepared_ = false;
+  if (table_shared_) {
+    table_ = std::make_shared<CharTable>(*table_);
+    table_shared_ = false;
+  }
+  PrepareStyle(*table_, Flag0, flag1);
+  ++preparations_;
   prepared_ = true;
 }
 
@@ -47,19 +53,7 @@ std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std
   const std::uint8_t flag0_value = Flag0;
   const std::uint8_t flag1_value = flag1;
   if (!prepared_ || flag0_value != CurFlag0 || flag1_value != CurFlag1) {
-    // The pair is stored before preparing, so even a pair that names no
-    // layout is remembered. `prepared_` stays false until the preparation
-    // has finished: one cut short by an exception is redone on the next call.
-    CurFlag1 = flag1_value;
-    CurFlag0 = flag0_value;
-    prepared_ = false;
-    if (table_shared_) {
-      table_ = std::make_shared<CharTable>(*table_);
-      table_shared_ = false;
-    }
-    PrepareStyle(*table_, flag0_value, flag1_value);
-    ++preparations_;
-    prepared_ = true;
+    Prepare(flag0_value, flag1_value);
   }
   const CharTable& table = *table_;
   if (!IsValidPair(CurFlag0, CurFlag1)) return std::nullopt;

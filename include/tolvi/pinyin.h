@@ -107,6 +107,8 @@ class Pinyin {
   // An instance over `table`, already prepared for (Flag0, flag1), which
   // other instances read at the same time.
   Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_t flag1);
+  // Rewrites the table for (Flag0, flag1) and remembers the pair.
+  void Prepare(std::uint8_t Flag0, std::uint8_t flag1);
 
   std::shared_ptr<CharTable> table_;
   // Set while other instances may read table_: a preparation first gives
