@@ -15,8 +15,10 @@
 //     alone); the inline and readings layouts of one Flag0 carry the same
 //     tone marks, whatever the case the capitals pass gives them; the two
 //     readings layouts differ only in spaces, apostrophes and hyphens.
-//     The dictionary's syllables never begin with a space, so no layout
-//     drops a word's last character.
+//     The annotated layouts give pairs of lines, none of whose reading lines
+//     is longer than CharNum + 1 (a wide character at a cut adds one). The
+//     dictionary's syllables never begin with a space, so no layout drops a
+//     word's last character.
 //
 // Every layout is checked on instances that only ever see one pair, kept
 // from one input to the next, so an ordinary input prepares nothing and
@@ -258,7 +260,8 @@ std::u16string Without(std::u16string_view text, std::u16string_view units) {
 }
 
 // `results[PairIndex(f0, f1)]`: the text converted in each of the six layouts.
-void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16string, 6>& results) {
+void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16string, 6>& results,
+                        std::int16_t char_num) {
   const auto what = [&](int pair) { return Describe(static_cast<std::uint8_t>(pair / 3),
                                                     static_cast<std::uint8_t>(pair % 3), text); };
   std::u16string kept_by_readings;
@@ -284,6 +287,27 @@ void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16str
     if (Tones(inline_result) != Tones(readings_result)) {
       Fail("the inline and readings layouts carry different tone marks: " + what(3 * flag0 + 2) +
            ", inline " + Show(inline_result) + ", readings " + Show(readings_result));
+    }
+  }
+  for (const int pair : {0, 3}) {
+    if (text.empty()) break;  // an empty text gives an empty result, no lines
+    const std::u16string& result = results[static_cast<std::size_t>(pair)];
+    std::vector<std::u16string_view> lines;
+    for (std::size_t start = 0;;) {
+      const std::size_t end = result.find(u"\r\n", start);
+      lines.push_back(std::u16string_view(result).substr(start, end - start));
+      if (end == std::u16string::npos) break;
+      start = end + 2;
+    }
+    if (lines.size() % 2 != 0) {
+      Fail("an odd number of lines in the annotated layout: " + what(pair) + ", result " +
+           Show(result));
+    }
+    for (std::size_t i = 0; i < lines.size(); i += 2) {
+      if (lines[i].size() > static_cast<std::size_t>(char_num) + 1) {
+        Fail("a reading line longer than CharNum + 1 (" + std::to_string(char_num) + "): " +
+             what(pair) + ", result " + Show(result));
+      }
     }
   }
   if (Without(results[2], u" '-") != Without(results[5], u" '-")) {
@@ -339,7 +363,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     results[static_cast<std::size_t>(pair)] =
         *fixed.ChangeText(copy, static_cast<std::uint8_t>(pair / 3), static_cast<std::uint8_t>(pair % 3));
   }
-  CheckAcrossLayouts(text, results);
+  CheckAcrossLayouts(text, results, expected_char_num);
 
   // Every 16th input also runs its pairs through the instance with a
   // history; all of them check the layouts on instances that never change
