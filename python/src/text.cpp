@@ -127,32 +127,28 @@ bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, s
   // each code point above U+FFFF.
   engine.units.resize(size + breaks + astral);
   char16_t* out = engine.units.data();
-  if (astral > 0) {
-    for (const CodePoint* in = text; in != end; ++in) {
-      const std::uint32_t value = *in;
-      if (value == u'\n' && engine.lf_text) {
-        *out++ = u'\r';
-        *out++ = u'\n';
-      } else if (value > 0xFFFF) {
-        *out++ = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-        *out++ = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
-      } else {
-        *out++ = static_cast<char16_t>(value);
-      }
-    }
-    return true;
-  }
-  // Runs between line feeds are copied (widened) whole.
+  // Runs without a line feed of LF text or a code point above U+FFFF are
+  // copied (widened or narrowed) whole.
+  const bool lf_text = engine.lf_text;
   const CodePoint* in = text;
-  if (breaks > 0) {
-    for (const CodePoint* lf = first_lf; lf != end; lf = std::find(in, end, CodePoint{'\n'})) {
-      out = std::copy(in, lf, out);
+  while (in != end) {
+    const CodePoint* run = in;
+    while (run != end && static_cast<std::uint32_t>(*run) <= 0xFFFF &&
+           !(lf_text && *run == CodePoint{'\n'})) {
+      ++run;
+    }
+    out = std::copy(in, run, out);
+    if (run == end) break;
+    const std::uint32_t value = *run;
+    if (value == u'\n') {
       *out++ = u'\r';
       *out++ = u'\n';
-      in = lf + 1;
+    } else {
+      *out++ = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
     }
+    in = run + 1;
   }
-  std::copy(in, end, out);
   return true;
 }
 
@@ -185,6 +181,9 @@ void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
   std::u16string& out = result.units;
   out.clear();
   out.reserve(engine.units.size() * 3);
+  char16_t max_unit = 0;
+  unsigned any_surrogate = 0;
+  std::size_t dropped = 0;
   std::u16string batch;
   const std::size_t size = engine.units.size();
   std::size_t start = 0;
@@ -206,23 +205,26 @@ void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
       const double growth = static_cast<double>(piece.size()) / static_cast<double>(end);
       out.reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
     }
+    const std::size_t base = out.size();
     out.append(piece);
+    // While the piece is still in the caches: its largest unit, whether it
+    // holds a surrogate, and in LF text the CR LF pairs whose CR goes (the
+    // first unit's pair with the previous piece's last included). Loops
+    // the compiler vectorises.
+    const char16_t* units = out.data();
+    const std::size_t stop = out.size();
+    for (std::size_t i = base; i < stop; ++i) {
+      max_unit = std::max(max_unit, units[i]);
+      any_surrogate |= static_cast<unsigned>(static_cast<std::uint32_t>(units[i]) - 0xD800u < 0x800u);
+    }
+    if (engine.lf_text) {
+      for (std::size_t i = std::max<std::size_t>(base, 1); i < stop; ++i) {
+        dropped += static_cast<std::size_t>((units[i - 1] == u'\r') & (units[i] == u'\n'));
+      }
+    }
     start = end;
   } while (start < size);
-  // The largest unit, whether any surrogate is left and, in LF text, the
-  // CR LF pairs whose CR goes: loops the compiler vectorises. Pairs of
-  // surrogates are counted only when there are surrogates.
-  char16_t max_unit = 0;
-  bool surrogates = false;
-  std::size_t crlf = 0;
-  const std::size_t size_out = out.size();
-  for (std::size_t i = 0; i < size_out; ++i) {
-    const char16_t unit = out[i];
-    max_unit = std::max(max_unit, unit);
-    surrogates |= static_cast<std::uint32_t>(unit) - 0xD800u < 0x800u;
-    crlf += static_cast<std::size_t>((unit == u'\n') & (i > 0 && out[i - 1] == u'\r'));
-  }
-  const std::size_t dropped = engine.lf_text ? crlf : 0;
+  const bool surrogates = any_surrogate != 0;
   std::size_t pairs = 0;
   if (surrogates) {
     // A low surrogate right after a high one completes a pair; any other
@@ -260,31 +262,31 @@ inline char32_t CodePointAt(std::u16string_view units, std::size_t i, std::size_
 template <class Out>
 void WriteCodePoints(const EngineResult& result, Out* out) {
   const std::u16string& units = result.units;
-  const std::size_t size = units.size();
-  if (size == 0) return;
   if (!result.has_surrogates && !result.lf_text) {
     std::copy(units.begin(), units.end(), out);
     return;
   }
-  if (!result.has_surrogates) {
-    // A CR before LF is dropped by not advancing past it.
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-      *out = static_cast<Out>(units[i]);
-      out += !((units[i] == u'\r') & (units[i + 1] == u'\n'));
+  // Runs without a surrogate or a CR before LF (which LF text drops) are
+  // copied whole.
+  const bool lf_text = result.lf_text;
+  const char16_t* const begin = units.data();
+  const char16_t* const end = begin + units.size();
+  const char16_t* in = begin;
+  while (in != end) {
+    const char16_t* run = in;
+    while (run != end && static_cast<std::uint32_t>(*run) - 0xD800u >= 0x800u &&
+           !(lf_text && *run == u'\r' && run + 1 != end && run[1] == u'\n')) {
+      ++run;
     }
-    *out = static_cast<Out>(units[size - 1]);
-    return;
-  }
-  for (std::size_t i = 0; i < size; ++i) {
-    const char16_t unit = units[i];
-    if (static_cast<std::uint32_t>(unit) - 0xD800u < 0x800u) {
-      std::size_t length = 1;
-      *out++ = static_cast<Out>(CodePointAt(units, i, length));
-      i += length - 1;
+    out = std::copy(in, run, out);
+    if (run == end) break;
+    if (*run == u'\r') {
+      in = run + 1;
       continue;
     }
-    *out = static_cast<Out>(unit);
-    out += !(result.lf_text && unit == u'\r' && i + 1 < size && units[i + 1] == u'\n');
+    std::size_t length = 1;
+    *out++ = static_cast<Out>(CodePointAt(units, static_cast<std::size_t>(run - begin), length));
+    in = run + length;
   }
 }
 
