@@ -66,18 +66,21 @@ void AddRuby(std::u16string_view base, std::u16string_view reading, std::u16stri
   out += u"</rt></ruby>"sv;
 }
 
+std::uint8_t CheckedForm(std::uint8_t Flag0) {
+  if (Flag0 > 1) throw std::invalid_argument("ruby form must be 0 (words) or 1 (syllables)");
+  return Flag0;
+}
+
 }  // namespace
 
 RubyWriter::RubyWriter(const std::filesystem::path& folder, std::uint8_t Flag0)
-    : table_(std::make_unique<CharTable>()), Flag0_(Flag0) {
-  if (Flag0 > 1) throw std::invalid_argument("ruby form must be 0 (words) or 1 (syllables)");
+    : table_(std::make_unique<CharTable>()), Flag0_(CheckedForm(Flag0)) {
   LoadDictionaries(folder, *table_);
   Prepare();
 }
 
 RubyWriter::RubyWriter(const DictionaryFiles& files, std::uint8_t Flag0)
-    : table_(std::make_unique<CharTable>()), Flag0_(Flag0) {
-  if (Flag0 > 1) throw std::invalid_argument("ruby form must be 0 (words) or 1 (syllables)");
+    : table_(std::make_unique<CharTable>()), Flag0_(CheckedForm(Flag0)) {
   LoadDictionaries(files.folder, files.bytes, *table_);
   Prepare();
 }
