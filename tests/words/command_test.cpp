@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/cli/run_here.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/cli.h"
 #include "tools/dict/dict_tool.h"
@@ -20,37 +20,11 @@ namespace {
 using fixtures::FixtureDictionary;
 using fixtures::TempFolder;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Drain(std::FILE* file) {
-  std::rewind(file);
-  std::string bytes;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-    bytes.append(buffer, n);
-  std::fclose(file);
-  return bytes;
-}
+using cli::testing::Outcome;
 
 Outcome Convert(const std::vector<std::string>& args, const std::string& input,
                 const std::optional<std::string>& dict_variable = std::nullopt) {
-  cli::Environment env;
-  env.dict_variable = dict_variable;
-  env.in = std::tmpfile();
-  env.out = std::tmpfile();
-  env.err = std::tmpfile();
-  std::fwrite(input.data(), 1, input.size(), env.in);
-  std::rewind(env.in);
-  Outcome outcome;
-  outcome.code = cli::Run(args, env);
-  std::fclose(env.in);
-  outcome.out = Drain(env.out);
-  outcome.err = Drain(env.err);
-  return outcome;
+  return cli::testing::RunHere(args, input, nullptr, dict_variable);
 }
 
 Outcome DictTool(const std::vector<std::string>& args, const std::filesystem::path& shipped = {}) {

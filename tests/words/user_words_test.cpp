@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dictionary/reader.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/dict/text_rules.h"
 
@@ -42,14 +43,9 @@ std::u16string Inline(Pinyin& pinyin, std::u16string text) {
   return pinyin.ChangeText(text, 1, 1).value_or(u"(Empty)");
 }
 
+// The text of one of the files, decoded as the loader decodes it.
 std::u16string WordFile(const DictionaryFiles& files, std::size_t index) {
-  const std::string& bytes = files.bytes[index];
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  }
-  return text;
+  return SplitDictionaryBytes(files.bytes[index]).text;
 }
 
 TEST(UserList, ReadsWordsAndCharactersWithToneMarksOrNumbers) {
