@@ -25,8 +25,8 @@ struct Layout {
   std::uint8_t flag1 = 2;  // 0 annotated, 1 inline, 2 readings
 };
 
-// Converts UTF-8 `text` as one whole input and returns the command's output
-// bytes. Throws tolvi::cli::InputError for ill-formed UTF-8 (the message
+// Converts UTF-8 `text` as one input, batch by batch as the command reads
+// it, and returns the command's output bytes. Throws tolvi::cli::InputError for ill-formed UTF-8 (the message
 // names `name`, the byte offset and the line). `pinyin` must already hold
 // the wanted CharNum.
 std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
