@@ -1,5 +1,7 @@
 #include "convert/annotate.h"
 
+#include <optional>
+
 #include "convert/capitals.h"
 #include "convert/output.h"
 #include "convert/scan.h"
@@ -26,15 +28,11 @@ void AddCentred(OutputBuffer& line, const char16_t* chars, std::size_t k,
   line.AddSpaces(surplus - surplus / 2);
 }
 
+// Appends the reading and character entries of text[0, length) to the two
+// lines.
 template <bool kBySyllable>
-std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16_t CharNum) {
-  const std::size_t length = AppendGuardUnits(Text);
-  if (length == 0) return std::u16string();
-  const char16_t* text = Text.data();
-  // Readings take five or six units a character, and the character line
-  // about as many columns, in fewer units.
-  OutputBuffer readings(6 * length);
-  OutputBuffer characters(4 * length);
+void AddEntries(const CharTable& table, const char16_t* text, std::size_t length,
+                OutputBuffer& readings, OutputBuffer& characters) {
   ScanWords(table, text, length, [&](const Segment& segment) {
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
@@ -59,6 +57,19 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
       AddCentred(characters, chars, space_led_last ? n - 1 : n, units);
     }
   });
+}
+
+// The layout as the rules state it: the whole reading and character lines,
+// the capital pass over the reading line, then both lines split and
+// wrapped pair by pair.
+template <bool kBySyllable>
+std::u16string AnnotateWhole(const CharTable& table, std::u16string& Text, std::size_t length,
+                             std::int16_t CharNum) {
+  // Readings take five or six units a character, and the character line
+  // about as many columns, in fewer units.
+  OutputBuffer readings(6 * length);
+  OutputBuffer characters(4 * length);
+  AddEntries<kBySyllable>(table, Text.data(), length, readings, characters);
   std::u16string reading_line = readings.Take();
   std::u16string character_line = characters.Take();
   CapitalizeReadingLine(reading_line);
@@ -67,6 +78,69 @@ std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16
     return WrapLinePairs(reading_line, Text, CharNum);
   }
   return WrapLinePairs(reading_line, character_line, CharNum);
+}
+
+// The same result written line by line, from two line buffers used again
+// for every line, straight into the result: no whole reading or character
+// line, no splitting and no joining. It gives the same units when
+//   - CR and LF read as themselves and no word holds either, so that every
+//     CR LF of the text is a CR LF of both lines and the scan of a line
+//     alone matches what the scan of the whole text matches in it;
+//   - every CR of the text is followed by LF, so that the character entries
+//     of a line hold no CR;
+//   - no line's readings hold a CR (CapitalizeReadingLinePiece tells),
+// since then the two lines split at CR LF into exactly the lines' entries,
+// and the capital pass decides afresh at every CR LF. Returns nothing,
+// with `Text` unchanged, when the text or the table falls outside that.
+template <bool kBySyllable>
+std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16string& Text,
+                                              std::size_t length, std::int16_t CharNum) {
+  if (!table.LineBreaksReadAsThemselves()) return std::nullopt;
+  const char16_t* text = Text.data();
+  const auto width = static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum);
+  OutputBuffer readings(512);
+  OutputBuffer characters(512);
+  // Reading and character lines together, and their line breaks: about six
+  // units a character.
+  OutputBuffer out(7 * length);
+  OutputBuffer character_line(kBySyllable ? 4 * length : 0);
+  bool first = true;
+  auto emit = [&](std::u16string_view r, std::u16string_view t) {
+    if (!first) out.Add(u"\r\n", 2);
+    first = false;
+    out.Add(r);
+    out.Add(u"\r\n", 2);
+    out.Add(t);
+  };
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < length && text[end] != u'\r') ++end;
+    if (end < length && (end + 1 == length || text[end + 1] != u'\n')) return std::nullopt;
+    readings.Clear();
+    characters.Clear();
+    AddEntries<kBySyllable>(table, text + start, end - start, readings, characters);
+    if (!CapitalizeReadingLinePiece(readings.data(), readings.size())) return std::nullopt;
+    CutLinePair(readings.view(), characters.view(), width, emit);
+    if (kBySyllable) {
+      character_line.Add(characters.view());
+      if (end < length) character_line.Add(u"\r\n", 2);
+    }
+    if (end == length) break;
+    start = end + 2;
+  }
+  if (kBySyllable) Text = character_line.Take();
+  return out.Take();
+}
+
+template <bool kBySyllable>
+std::u16string Annotate(const CharTable& table, std::u16string& Text, std::int16_t CharNum) {
+  const std::size_t length = AppendGuardUnits(Text);
+  if (length == 0) return std::u16string();
+  if (auto result = AnnotateByLines<kBySyllable>(table, Text, length, CharNum)) {
+    return std::move(*result);
+  }
+  return AnnotateWhole<kBySyllable>(table, Text, length, CharNum);
 }
 
 }  // namespace
@@ -78,6 +152,14 @@ std::u16string AnnotateByWord(const CharTable& table, std::u16string& Text, std:
 std::u16string AnnotateBySyllable(const CharTable& table, std::u16string& Text,
                                   std::int16_t CharNum) {
   return Annotate<true>(table, Text, CharNum);
+}
+
+std::u16string AnnotateWholeText(const CharTable& table, std::u16string& Text,
+                                 std::int16_t CharNum, bool by_syllable) {
+  const std::size_t length = AppendGuardUnits(Text);
+  if (length == 0) return std::u16string();
+  return by_syllable ? AnnotateWhole<true>(table, Text, length, CharNum)
+                     : AnnotateWhole<false>(table, Text, length, CharNum);
 }
 
 }  // namespace tolvi

@@ -20,6 +20,15 @@ std::u16string AnnotateByWord(const CharTable& table, std::u16string& Text, std:
 std::u16string AnnotateBySyllable(const CharTable& table, std::u16string& Text,
                                   std::int16_t CharNum);
 
+// The same results by the steps of the layout's rules: the reading and
+// character lines of the whole text, the capital pass over the reading
+// line, then WrapLinePairs. The two functions above write the result line
+// by line instead and come here only for texts or tables where that could
+// differ (a CR without LF, a word or a reading holding a line break); tests
+// compare the two.
+std::u16string AnnotateWholeText(const CharTable& table, std::u16string& Text,
+                                 std::int16_t CharNum, bool by_syllable);
+
 }  // namespace tolvi
 
 #endif  // TOLVI_CONVERT_ANNOTATE_H_

@@ -114,17 +114,22 @@ std::size_t FindArming(const char16_t* text, std::size_t p, std::size_t size,
 
 }  // namespace
 
-void CapitalizeReadingLine(std::u16string& line) {
-  const std::size_t size = line.size();
+namespace {
+
+// The reading-line pass over units[0, size). With kOneLine the units are one
+// line, which must hold no CR: the pass stops at one and returns false.
+template <bool kOneLine>
+bool CapitalizeReadingUnits(char16_t* line, std::size_t size) {
   auto is_space = [&](std::size_t p) { return p < size && line[p] == u' '; };
-  bool CapitalNext = size >= 4 && line.compare(0, 4, u"    ") == 0;
+  bool CapitalNext = is_space(0) && is_space(1) && is_space(2) && is_space(3);
   for (std::size_t p = 0; p < size; ++p) {
     if (!CapitalNext) {  // nothing but a CR or a place-holder matters now
-      p = FindArming(line.data(), p, size, kArmingReadingLine);
+      p = FindArming(line, p, size, kArmingReadingLine);
       if (p == size) break;
     }
     char16_t& c = line[p];
     if (c == u'\r') {
+      if (kOneLine) return false;
       CapitalNext = p + 1 < size && line[p + 1] == u'\n' && is_space(p + 2) && is_space(p + 3) &&
                     is_space(p + 4) && is_space(p + 5);
     } else if (c == u'\0') {
@@ -135,6 +140,17 @@ void CapitalizeReadingLine(std::u16string& line) {
       ApplyCapital(c, CapitalNext);
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void CapitalizeReadingLine(std::u16string& line) {
+  CapitalizeReadingUnits<false>(line.data(), line.size());
+}
+
+bool CapitalizeReadingLinePiece(char16_t* line, std::size_t size) {
+  return CapitalizeReadingUnits<true>(line, size);
 }
 
 void CapitalizeSentences(std::u16string& result) {

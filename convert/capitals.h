@@ -11,6 +11,7 @@
 #ifndef TOLVI_CONVERT_CAPITALS_H_
 #define TOLVI_CONVERT_CAPITALS_H_
 
+#include <cstddef>
 #include <string>
 
 namespace tolvi {
@@ -25,6 +26,11 @@ bool IsCapital(char16_t c);
 // too is blanked); a line that begins with four spaces, or a CR LF followed
 // by four spaces, arms one; any other CR clears it.
 void CapitalizeReadingLine(std::u16string& line);
+// The same pass over one line of it, units[0, size), which gives the same
+// units as the pass over a whole reading line gives that line. Returns
+// false, the units partly changed, when the line holds a CR: the pass over
+// the whole line would then decide afresh inside it.
+bool CapitalizeReadingLinePiece(char16_t* units, std::size_t size);
 
 // The readings-only pass: a sentence mark (! . ? and their fullwidth forms,
 // U+3002) arms a capital, as does an indent (U+0020 or U+3000) at the start

@@ -61,6 +61,19 @@ class OutputBuffer {
   }
 
   std::size_t size() const { return size_; }
+  const char16_t* data() const { return out_.data(); }
+  char16_t* data() { return out_.data(); }
+  std::u16string_view view() const { return std::u16string_view(out_.data(), size_); }
+
+  // Empties the buffer but keeps its room, so that a buffer used again and
+  // again is neither allocated nor filled again.
+  void Clear() { size_ = 0; }
+  // Room for `units` units from now on, without moving again.
+  void Reserve(std::size_t units) {
+    if (size_ + units + kSlack > out_.size()) Grow(units);
+  }
+  // The room it holds, in units.
+  std::size_t capacity() const { return out_.size(); }
 
   // The units written so far; the buffer is left empty.
   std::u16string Take() {

@@ -3,6 +3,7 @@
 #ifndef TOLVI_CONVERT_WRAP_H_
 #define TOLVI_CONVERT_WRAP_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,47 @@ inline int ColumnWidth(char16_t c) { return c >= 0x0001 && c <= 0x02FF ? 1 : 2; 
 // REQUIRES: CharNum >= 1.
 std::u16string WrapLinePairs(std::u16string_view reading_line, std::u16string_view character_line,
                              std::int16_t CharNum);
+
+// Cuts one pair (reading r over characters t, neither holding a CR LF) as
+// WrapLinePairs does and calls `emit(reading_piece, character_piece)` for
+// each output pair in order. REQUIRES: width >= 1.
+template <class Emit>
+void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width, Emit&& emit) {
+  if (r.size() <= width) {  // fits, or empty: the pair stays as it is
+    emit(r, t);
+    return;
+  }
+  std::size_t p = 0;
+  std::size_t q = 0;
+  while (p + width < r.size()) {
+    // The longest piece of at most `width` units that ends with a space;
+    // without a space in reach the cut falls inside a syllable.
+    std::size_t c = width;
+    while (r[p + c - 1] != u' ') {
+      if (--c == 0) {
+        c = width;
+        break;
+      }
+    }
+    // The characters that fill c columns; a wide one that straddles the cut
+    // stays here and the reading piece takes one more unit to cover it.
+    std::size_t n = 0;
+    std::size_t w = 0;
+    while (q + n < t.size()) {
+      w += static_cast<std::size_t>(ColumnWidth(t[q + n]));
+      ++n;
+      if (w == c) break;
+      if (w == c + 1) {
+        ++c;
+        break;
+      }
+    }
+    emit(r.substr(p, c), t.substr(q, n));
+    p += c;
+    q += n;
+  }
+  emit(r.substr(p), t.substr(q < t.size() ? q : t.size()));
+}
 
 }  // namespace tolvi
 

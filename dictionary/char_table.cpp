@@ -17,7 +17,8 @@ CharTable::CharTable(const CharTable& other)
       pairs_(other.pairs_),
       tri_index_(other.tri_index_),
       quad_index_(other.quad_index_),
-      pair_filter_(other.pair_filter_) {
+      pair_filter_(other.pair_filter_),
+      words_hold_line_breaks_(other.words_hold_line_breaks_) {
   std::copy(other.records_.get(), other.records_.get() + kSize, records_.get());
 }
 
@@ -33,6 +34,7 @@ void CharTable::Clear() {
   tri_index_ = {};
   quad_index_ = {};
   pair_filter_.clear();
+  words_hold_line_breaks_ = false;
   OneCharReadingCodes.clear();
 }
 
@@ -109,6 +111,22 @@ void CharTable::AddPair(std::uint32_t pair, std::uint32_t bits) {
   pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
+namespace {
+
+// Whether a CR or LF is among the first `units` units of any of the keys.
+template <class Key>
+bool HoldsLineBreak(const std::vector<Key>& keys, int units) {
+  for (const Key key : keys) {
+    for (int i = 0; i < units; ++i) {
+      const auto unit = static_cast<char16_t>(key >> (16 * i));
+      if (unit == u'\r' || unit == u'\n') return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void CharTable::BuildIndexes() {
   std::size_t counts[3] = {0, 0, 0};
   for (std::size_t code = 0; code < kSize; ++code) {
@@ -134,6 +152,8 @@ void CharTable::BuildIndexes() {
   }
   IndexLonger<3>(tri_index_, kStartsTriWord);
   IndexLonger<4>(quad_index_, kStartsQuadWord);
+  words_hold_line_breaks_ = HoldsLineBreak(bi_.WordChars, 2) ||
+                            HoldsLineBreak(tri_.WordChars, 3) || HoldsLineBreak(quad_.WordChars, 4);
 }
 
 template class KeyIndex<std::uint32_t>;

@@ -275,6 +275,14 @@ class CharTable {
     return N == 3 ? tri_index_.Find(key) : quad_index_.Find(key);
   }
 
+  // Whether CR and LF read as themselves and no dictionary word holds
+  // either: every CR LF of a text then stays a CR LF of its output, and a
+  // line's words are matched within the line alone.
+  bool LineBreaksReadAsThemselves() const {
+    return !words_hold_line_breaks_ && View(records_[u'\r'].Reading) == u"\r" &&
+           View(records_[u'\n'].Reading) == u"\n";
+  }
+
   // Codes whose Char.lib reading is exactly one code unit long, in file
   // order, once per such line, in the signed view.
   std::vector<std::int32_t> OneCharReadingCodes;
@@ -307,6 +315,7 @@ class CharTable {
   KeyIndex<std::uint64_t> tri_index_;
   KeyIndex<std::uint64_t> quad_index_;
   std::vector<std::uint64_t> pair_filter_;
+  bool words_hold_line_breaks_ = false;  // set by BuildIndexes
 };
 
 }  // namespace tolvi
