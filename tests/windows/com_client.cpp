@@ -7,9 +7,13 @@
 //       expected.txt, the expectations of the VBScript and JScript tests
 //   tolvi_com_client run FOLDER            all checks; FOLDER holds the
 //       registered TolviPinyin.dll and the fixture
-//   tolvi_com_client registry present FOLDER | registry absent
-//       the keys that DllRegisterServer writes are there (pointing at FOLDER)
-//       or are all gone
+//   tolvi_com_client create FOLDER         creation and late binding only
+//   tolvi_com_client registry machine|user present FOLDER
+//   tolvi_com_client registry machine|user absent
+//       the keys of a registration in HKLM or HKCU classes are there
+//       (pointing at FOLDER) or are all gone, in both registry views
+//   tolvi_com_client block-registration    makes this bitness's next
+//       DllRegisterServer fail halfway (a volatile CLSID key)
 //
 // Each mode ends with the line "<mode>: N passed, M failed" and exits 1 on
 // any failure.
@@ -1188,10 +1192,29 @@ int Registry(const Hive& hive, bool present, const fs::path& folder) {
   return tally.Finish("registry");
 }
 
+// Leaves this bitness's CLSID key as an empty volatile key, under which
+// the registry refuses the lasting subkeys a registration writes: the next
+// DllRegisterServer of this bitness fails halfway and must take itself
+// back.
+int BlockRegistration() {
+  Tally tally;
+  const std::wstring path = L"Software\\Classes\\CLSID\\" + GuidText(CLSID_Pinyin);
+  HKEY handle = nullptr;
+  DWORD disposition = 0;
+  const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr,
+                                      REG_OPTION_VOLATILE, KEY_WRITE | kOwnView, nullptr, &handle,
+                                      &disposition);
+  tally.Check(status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY,
+              "a new volatile CLSID key", std::to_string(status));
+  if (handle != nullptr) RegCloseKey(handle);
+  return tally.Finish("block");
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: tolvi_com_client write-fixture FOLDER | run FOLDER | create FOLDER |"
-               " registry machine|user present FOLDER | registry machine|user absent\n");
+               " registry machine|user present FOLDER | registry machine|user absent |"
+               " block-registration\n");
   return 2;
 }
 
@@ -1210,6 +1233,8 @@ int wmain(int argc, wchar_t** argv) {
       status = WriteFixture(argv[2]);
     } else if (mode == L"run" && argc == 3) {
       status = Run(argv[2]);
+    } else if (mode == L"block-registration" && argc == 2) {
+      status = BlockRegistration();
     } else if (mode == L"create" && argc == 3) {
       status = Create(argv[2]);
     } else if (mode == L"registry" && (argc == 4 || argc == 5)) {

@@ -180,6 +180,17 @@ if [ ${#bitnesses[@]} -eq 2 ]; then
     scripts "$kept"
     regsvr "$gone" "registers again"
   done
+  # A registration that fails halfway takes itself back, and leaves the
+  # twin's keys alone.
+  regsvr 64 "/u before a failing registration" /u
+  client 64 block-registration
+  out=$(run 60 "$wine64" regsvr32 "$(win "$folder64")\\TolviPinyin.dll" 2>&1)
+  status=$?
+  echo "$out"
+  check "64-bit regsvr32 fails under a volatile CLSID key" test $status -ne 0
+  client 32 registry machine present "$(win "$folder32")"
+  client 32 create "$(win "$folder32")"
+  regsvr 64 "registers after the failed attempt"
 fi
 for bits in "${bitnesses[@]}"; do regsvr "$bits" "/u" /u; done
 client "${bitnesses[0]}" registry machine absent
