@@ -11,7 +11,8 @@
 #   - every layout, form and notation, and several worker counts, give the
 #     native command's bytes and exit status on a sample with CR LF and LF
 #     lines, from a file and from standard input;
-#   - files and dictionary folders with Chinese names (and spaces) work;
+#   - files, word lists and dictionary folders with Chinese names (and
+#     spaces) work;
 #   - failures (missing file, bad option, empty or broken dictionary) end
 #     with the native exit status and a message naming the culprit.
 # The last line is "N passed, M failed"; the exit status is 1 on any failure.
@@ -114,6 +115,17 @@ test_folder() {
   run_exe -d "$(win "$chinese/词典")" "$(win "$chinese/样例 文本.txt")" >"$work/actual" 2>"$work/errors"
   status=$?
   same "$bits-bit Chinese dictionary folder" "$work/expected" 0 "$work/actual" "$status"
+
+  # A user word list with a Chinese name changes a reading, as natively.
+  printf '%s\n' '公园 gōng yuan' >"$chinese/词表.txt"
+  "$native/bin/tolvipinyin" --words "$chinese/词表.txt" "$sample" >"$work/expected"
+  expected_status=$?
+  check "$bits-bit word list: the native command takes its reading" \
+    grep -q 'gōngyuan ' "$work/expected"
+  run_exe --words "$(win "$chinese/词表.txt")" "$(win "$sample")" >"$work/actual" 2>"$work/errors"
+  status=$?
+  same "$bits-bit word list with a Chinese name" "$work/expected" "$expected_status" \
+    "$work/actual" "$status"
 
   # Failures: the native status, and a message that names the culprit.
   mkdir -p "$work/empty-dict" "$work/broken"
