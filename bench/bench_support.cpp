@@ -6,7 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "tools/cli/utf8.h"
+#include "tools/toolbox/io.h"
+#include "tools/toolbox/utf8.h"
 
 namespace tolvi::bench {
 
@@ -28,25 +29,19 @@ std::filesystem::path CorpusFile() {
   return FromEnvironment("TOLVI_BENCH_CORPUS", TOLVI_BENCH_DEFAULT_CORPUS);
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + file.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string ReadFile(const std::filesystem::path& file) { return toolbox::ReadWholeFile(file); }
 
-// The command line's converters, so that the benchmarks measure the same
-// text the command sees.
+// The tools' codec, so that the benchmarks measure the same text the
+// command sees.
 std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  cli::Utf8Decoder(/*replace=*/true).Decode(utf8, /*last=*/true, out);
+  toolbox::Utf8Decoder(/*replace=*/true).Decode(utf8, /*last=*/true, out);
   return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
-  cli::EncodeUtf8(utf16, out);
+  toolbox::EncodeUtf8(utf16, out);
   return out;
 }
 

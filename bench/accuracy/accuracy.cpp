@@ -14,6 +14,8 @@
 #include "convert/scan.h"
 #include "dictionary/reader.h"
 #include "tools/dict/text_rules.h"
+#include "tools/toolbox/io.h"
+#include "tools/toolbox/paths.h"
 
 namespace tolvi::accuracy {
 
@@ -218,11 +220,7 @@ void PrintScore(const Score& score, std::size_t worst, std::ostream& out) {
 namespace {
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return toolbox::ReadWholeFile(toolbox::PathFromUtf8(path));
 }
 
 // The small letter of a capital that the readings layout may write first:

@@ -15,7 +15,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/pipeline.h"
-#include "tools/cli/utf8.h"
+#include "tools/toolbox/utf8.h"
 
 namespace tolvi::cli {
 namespace {

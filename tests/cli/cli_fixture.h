@@ -10,7 +10,7 @@
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/batches.h"
 #include "tools/cli/pipeline.h"
-#include "tools/cli/utf8.h"
+#include "tools/toolbox/utf8.h"
 
 #include <tolvi/pinyin.h>
 

@@ -1,4 +1,4 @@
-#include "tools/cli/utf8.h"
+#include "tools/toolbox/utf8.h"
 
 #include <string>
 #include <vector>
@@ -7,7 +7,7 @@
 
 #include "tests/dictionary_fixture.h"
 
-namespace tolvi::cli {
+namespace tolvi::toolbox {
 namespace {
 
 using tolvi::fixtures::Show;
@@ -122,4 +122,4 @@ TEST(Utf8EncodeTest, WritesUnpairedSurrogatesAsReplacementCharacter) {
 }
 
 }  // namespace
-}  // namespace tolvi::cli
+}  // namespace tolvi::toolbox

@@ -39,22 +39,12 @@
 #include "tools/cli/ruby.h"
 #include "tools/cli/line_cuts.h"
 #include "tools/cli/utf8.h"
+#include "tools/toolbox/io.h"
 
 namespace tolvi::cli {
 
-// A source of input bytes. Read returns 0 only at the end of the input and
-// throws IoError when reading fails.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
-};
-
-// A failure to read or write; what() is ready for the user.
-class IoError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using toolbox::ByteSource;
+using toolbox::IoError;
 
 // Input that cannot be decoded; what() names the place and the fault.
 class InputError : public std::runtime_error {

@@ -29,12 +29,7 @@
 
 namespace tolvi::cli {
 
-// Where the results go. Write throws IoError when writing fails.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual void Write(std::string_view bytes) = 0;
-};
+using toolbox::ByteSink;
 
 // The one selector pair a run converts with.
 struct SelectorPair {

@@ -58,20 +58,9 @@ void ClearOnInterrupt(const std::string& clear) {
   std::signal(SIGTERM, ClearAndEnd);
 }
 
-std::filesystem::path PathFromUtf8(const std::string& utf8) {
-  std::u8string text(utf8.begin(), utf8.end());
-  return std::filesystem::path(text);
-}
 
 #ifdef _WIN32
 
-std::filesystem::path ExecutablePath(const std::string& fallback) {
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (length == 0 || length >= buffer.size()) return PathFromUtf8(fallback);
-  buffer.resize(length);
-  return std::filesystem::path(buffer);
-}
 
 std::vector<std::string> Utf8Arguments(int, char**) {
   int count = 0;
@@ -128,12 +117,6 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 #else
 
-std::filesystem::path ExecutablePath(const std::string& fallback) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::filesystem::absolute(fallback, error);
-  return path;
-}
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);

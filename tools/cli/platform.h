@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tools/toolbox/paths.h"
+
 namespace tolvi::cli {
 
-// The running program's own file, or `fallback` (argv[0]) when the system
-// cannot tell.
-std::filesystem::path ExecutablePath(const std::string& fallback);
+using toolbox::ExecutablePath;
+using toolbox::PathFromUtf8;
 
 // The program's arguments after argv[0], as UTF-8.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
@@ -50,8 +51,6 @@ std::FILE* OpenForReading(const std::string& utf8_name);
 // The value of an environment variable, when it is set and not empty.
 std::optional<std::string> EnvironmentValue(const char* name);
 
-// A path from its UTF-8 spelling.
-std::filesystem::path PathFromUtf8(const std::string& utf8);
 
 }  // namespace tolvi::cli
 

@@ -16,22 +16,20 @@
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
+#include "tools/toolbox/paths.h"
 
 namespace tolvi::dict {
 
 namespace {
 
-std::string PathText(const std::filesystem::path& file) {
-  const std::u8string utf8 = file.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+using toolbox::PathToUtf8;
 
 std::string Shown(std::u16string_view text) { return Quoted(EncodeUtf8(text)); }
 
 class FileChecker {
  public:
   FileChecker(const std::filesystem::path& file, std::vector<Problem>& problems)
-      : name_(PathText(file)), problems_(problems) {}
+      : name_(PathToUtf8(file)), problems_(problems) {}
 
   void Report(std::size_t line, std::string fault) {
     problems_.push_back(Problem{name_, line, std::move(fault)});
@@ -235,7 +233,7 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder) 
       CharTable table;
       LoadDictionaries(folder, table);
     } catch (const DictionaryError& error) {
-      problems.push_back(Problem{PathText(error.file()), error.line(), error.detail()});
+      problems.push_back(Problem{PathToUtf8(error.file()), error.line(), error.detail()});
     }
   }
   return problems;

@@ -9,6 +9,8 @@
 
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/notation.h"
+#include "tools/toolbox/io.h"
+#include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
 
 namespace tolvi::dict {
@@ -51,12 +53,7 @@ constexpr const char* kHelp =
     "Exit status: 0 success, 1 problems found or a failure, 2 a usage error.\n";
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read " + path);
-  return text.str();
+  return toolbox::ReadWholeFile(toolbox::PathFromUtf8(path));
 }
 
 // The reason that ends a skip report line, without the details that vary

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/toolbox/utf8.h"
+
 namespace tolvi::dict {
 
 // Han ideographs as dictionary keys: the CJK unified ideographs of the
@@ -14,12 +16,10 @@ namespace tolvi::dict {
 // compatibility ideographs (U+F900..U+FAFF) and the ideographic zero 〇.
 bool IsHan(char32_t code);
 
-// Decodes UTF-8; an empty optional when the bytes are not valid UTF-8
-// (overlong forms and surrogate code points included).
-std::optional<std::u32string> DecodeUtf8(std::string_view bytes);
-
-std::string EncodeUtf8(std::u32string_view text);
-std::string EncodeUtf8(std::u16string_view text);  // BMP text and surrogate pairs
+// The tools' codec (tools/toolbox/utf8.h): DecodeUtf8 gives the code points
+// of valid UTF-8 or nothing; EncodeUtf8 writes UTF-32 or UTF-16 text.
+using toolbox::DecodeUtf8;
+using toolbox::EncodeUtf8;
 
 // The text between single quotes, for reports.
 std::string Quoted(std::string_view text);

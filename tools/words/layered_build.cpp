@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tools/dict/dict_tool.h"
+#include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
 
 namespace tolvi::words {
@@ -16,10 +17,7 @@ namespace {
 constexpr const char* kLayeredUsage =
     "usage: tolvi-dict build [--base DIR] --words FILE... --out DIR\n";
 
-std::string PathText(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+using toolbox::PathToUtf8;
 
 // "1 entry", "2 entries".
 std::string Count(std::size_t count, const char* one, const char* more) {
@@ -88,7 +86,7 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
     std::error_code error;
     if (shipped.empty() || !std::filesystem::is_regular_file(shipped / "Char.lib", error)) {
       err << "tolvi-dict: no --base given and no shipped dictionary in "
-          << (shipped.empty() ? std::string("a known place") : PathText(shipped))
+          << (shipped.empty() ? std::string("a known place") : PathToUtf8(shipped))
           << "; name the base folder with --base DIR\n";
       return 2;
     }
@@ -96,7 +94,7 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
   }
   // Writing over the base would destroy what the result is made from.
   if (SameFolder(*base, *folder)) {
-    err << "tolvi-dict: --out " << PathText(*folder)
+    err << "tolvi-dict: --out " << PathToUtf8(*folder)
         << " is the base folder; write the result to another folder\n";
     return 2;
   }
@@ -121,8 +119,8 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
   built.files = layered.bytes;
   dict::WriteDictionaryFolder(*folder, built);
 
-  out << "tolvi-dict: " << PathText(*base) << " with "
-      << Count(lists.size(), "word list", "word lists") << " written to " << PathText(*folder)
+  out << "tolvi-dict: " << PathToUtf8(*base) << " with "
+      << Count(lists.size(), "word list", "word lists") << " written to " << PathToUtf8(*folder)
       << ": " << Count(report.added, "entry", "entries") << " added, " << report.replaced
       << " replaced, " << report.unchanged << " as the base has them\n";
   if (!report.conflicts.empty()) {

@@ -1,0 +1,24 @@
+#include "tools/toolbox/io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tools/toolbox/paths.h"
+
+namespace tolvi::toolbox {
+
+std::string ReadWholeFile(const std::filesystem::path& file) {
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw IoError(PathToUtf8(file) + ": cannot open: " +
+                  (errno != 0 ? std::strerror(errno) : "unknown reason"));
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw IoError(PathToUtf8(file) + ": cannot read: " + std::strerror(errno));
+  return bytes;
+}
+
+}  // namespace tolvi::toolbox

@@ -1,0 +1,41 @@
+#include "tools/toolbox/paths.h"
+
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace tolvi::toolbox {
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+#ifdef _WIN32
+
+std::filesystem::path ExecutablePath(const std::string& fallback) {
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length == 0 || length >= buffer.size()) return PathFromUtf8(fallback);
+  buffer.resize(length);
+  return std::filesystem::path(buffer);
+}
+
+#else
+
+std::filesystem::path ExecutablePath(const std::string& fallback) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::filesystem::absolute(fallback, error);
+  return path;
+}
+
+#endif
+
+}  // namespace tolvi::toolbox

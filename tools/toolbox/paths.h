@@ -1,0 +1,25 @@
+// Paths spelled in UTF-8, the tools' one encoding for names in arguments,
+// messages and reports, on every platform.
+
+#ifndef TOLVI_TOOLS_TOOLBOX_PATHS_H_
+#define TOLVI_TOOLS_TOOLBOX_PATHS_H_
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tolvi::toolbox {
+
+// A path from its UTF-8 spelling.
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+// The UTF-8 spelling of a path.
+std::string PathToUtf8(const std::filesystem::path& path);
+
+// The running program's own file, or `fallback` (argv[0], UTF-8) when the
+// system cannot tell.
+std::filesystem::path ExecutablePath(const std::string& fallback);
+
+}  // namespace tolvi::toolbox
+
+#endif  // TOLVI_TOOLS_TOOLBOX_PATHS_H_
