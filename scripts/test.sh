@@ -4,7 +4,7 @@
 # it can also be run alone (after scripts/setup-debian.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup-debian.sh
+bash scripts/setup-debian.sh --tests
 for stage in scripts/ci/*.sh; do
   echo "=== ${stage#scripts/ci/}"
   bash "$stage"
