@@ -77,9 +77,8 @@ LONG SetValue(Scope scope, const std::wstring& key, const wchar_t* name, const s
 LONG DeleteKey(Scope scope, const std::wstring& key, REGSAM view) {
   const std::wstring path = kClasses + key;
   HKEY handle = nullptr;
-  LONG status = RegOpenKeyExW(Hive(scope), path.c_str(), 0,
-                              DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view,
-                              &handle);
+  constexpr REGSAM kAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
+  LONG status = RegOpenKeyExW(Hive(scope), path.c_str(), 0, kAccess | view, &handle);
   if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (status != ERROR_SUCCESS) return status;
   status = RegDeleteTreeW(handle, nullptr);
@@ -222,9 +221,8 @@ HRESULT Unregister(Scope scope) {
   // unregistration took it. There is nothing to unregister then.
   if (KeyExists(scope, TypeLibKey() + L"\\1.0\\0\\" + kSysKindKey, kOwnView)) {
     const UserClassesRoot root(scope);
-    const HRESULT hr = scope == Scope::kUser
-                           ? UnRegisterTypeLibForUser(LIBID_TolviPinyin, 1, 0, LOCALE_NEUTRAL, kSysKind)
-                           : UnRegisterTypeLib(LIBID_TolviPinyin, 1, 0, LOCALE_NEUTRAL, kSysKind);
+    const auto unregister = scope == Scope::kUser ? UnRegisterTypeLibForUser : UnRegisterTypeLib;
+    const HRESULT hr = unregister(LIBID_TolviPinyin, 1, 0, LOCALE_NEUTRAL, kSysKind);
     if (hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) Note(result, hr);
   }
   // What the type library functions leave: the other view's interface key
