@@ -23,10 +23,7 @@
 
 import { readFileSync } from 'node:fs';
 import { citationSyllables, readGoPinyin, splitTone } from './pinyin-text.mjs';
-
-function values(name) {
-  return process.argv.flatMap((value, i) => (process.argv[i - 1] === name ? [value] : []));
-}
+import { values } from './arguments.mjs';
 
 // The phrase list: `"word": [["syl"], ["syl", "other"]],` lines between
 // `const phrases_dict = {` and `};`; the first reading of each syllable.

@@ -31,11 +31,7 @@
 
 import { readFileSync } from 'node:fs';
 import { fromLabel, citationSyllables, readGoPinyin } from './pinyin-text.mjs';
-
-function argument(name) {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1];
-}
+import { argument } from './arguments.mjs';
 
 function addCount(table, char, reading, count) {
   if (!table.has(char)) table.set(char, new Map());

@@ -29,11 +29,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { citationSyllables, mostFrequentFirst, readGoPinyin, splitTone } from './pinyin-text.mjs';
-
-function argument(name) {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1];
-}
+import { argument } from './arguments.mjs';
 
 function readDefaults(text) {
   const chosen = new Map();

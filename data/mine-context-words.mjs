@@ -22,10 +22,7 @@
 
 import { readFileSync } from 'node:fs';
 import { fromLabel } from './pinyin-text.mjs';
-
-function values(name) {
-  return process.argv.flatMap((value, i) => (process.argv[i - 1] === name ? [value] : []));
-}
+import { values } from './arguments.mjs';
 
 const FUNCTION_CHARS = new Set([...'的了着过得地是在和与也就都而及或把被对为以于之其这那有个不一' +
   '我你他她它们会要能可很还又才从到向给让吗呢吧啊呀么所等此该将已并但却则如若因由']);

@@ -11,11 +11,7 @@
 
 import { readFileSync } from 'node:fs';
 import { citationSyllables, mostFrequentFirst } from './pinyin-text.mjs';
-
-function argument(name) {
-  const i = process.argv.indexOf(name);
-  return i < 0 ? null : process.argv[i + 1];
-}
+import { argument } from './arguments.mjs';
 
 const limit = Number(argument('--limit') ?? 20000);
 const lines = mostFrequentFirst(JSON.parse(readFileSync(argument('--words-json'), 'utf8')))
