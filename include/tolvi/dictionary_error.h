@@ -1,8 +1,8 @@
 // tolvi::DictionaryError: why a dictionary file cannot be used.
 //
-// Included by <tolvi/pinyin.h>, so a consumer includes only the latter. The class depends on nothing but
-// the standard library; the dictionary reader raises it and the component
-// passes it on.
+// Included by <tolvi/pinyin.h>, so a consumer includes only the latter. The
+// class depends on nothing but the standard library; the dictionary reader
+// raises it and the component passes it on.
 
 #ifndef TOLVI_DICTIONARY_ERROR_H_
 #define TOLVI_DICTIONARY_ERROR_H_
@@ -33,8 +33,9 @@ enum class DictionaryFault : std::uint8_t {
   kTooLarge,        // larger than kMaxDictionaryFileBytes
 };
 
-// Raised when a dictionary file cannot be used. what() names the file (full
-// path), the 1-based line where there is one, and the fault, for example
+// Raised when a dictionary file cannot be used. what() names the file (its
+// path as the folder was given), the 1-based line where there is one, and
+// the fault, for example
 // "/usr/share/tolvipinyin/BiChar.lib: line 12: item 3 needs 2 syllables, has 1".
 class DictionaryError : public std::runtime_error {
  public:
