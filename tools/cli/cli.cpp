@@ -36,9 +36,9 @@ std::optional<std::filesystem::path> FindDictionary(const Options& options,
                                                     std::vector<std::filesystem::path>& searched) {
   if (options.dictionary) return PathFromUtf8(*options.dictionary);
   if (variable) return PathFromUtf8(*variable);
-  const std::filesystem::path folder = executable.parent_path();
-  for (const std::filesystem::path& candidate :
-       {(folder / ".." / "share" / "tolvipinyin").lexically_normal(), folder}) {
+  std::vector<std::filesystem::path> candidates = toolbox::ShippedDictionaryPlaces(executable);
+  candidates.push_back(executable.parent_path());
+  for (const std::filesystem::path& candidate : candidates) {
     searched.push_back(candidate);
     std::error_code error;
     if (std::filesystem::is_regular_file(candidate / "Char.lib", error)) return candidate;

@@ -30,8 +30,9 @@ enum ExitCode : int {
 inline constexpr const char* kDictionaryVariable = "TOLVIPINYIN_DICT";
 
 // The folder the dictionary is loaded from: --dict, else the environment
-// variable, else the first of <executable's folder>/../share/tolvipinyin and
-// the executable's own folder that holds Char.lib. Returns nothing when no
+// variable, else the first of the shipped dictionary's places
+// (toolbox::ShippedDictionaryPlaces) and the executable's own folder that
+// holds Char.lib. Returns nothing when no
 // candidate holds it; `searched` then lists the folders looked at.
 std::optional<std::filesystem::path> FindDictionary(const Options& options,
                                                     const std::optional<std::string>& variable,

@@ -10,10 +10,18 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // The shipped dictionary lies where tolvipinyin looks for it first.
+  // The shipped dictionary lies where tolvipinyin looks for it first: the
+  // first of its places that holds Char.lib, else the first place.
   const std::filesystem::path program =
       tolvi::toolbox::ExecutablePath(argc > 0 ? argv[0] : "tolvi-dict");
-  const std::filesystem::path shipped =
-      (program.parent_path() / ".." / "share" / "tolvipinyin").lexically_normal();
+  const std::vector<std::filesystem::path> places = tolvi::toolbox::ShippedDictionaryPlaces(program);
+  std::filesystem::path shipped = places.front();
+  for (const std::filesystem::path& place : places) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(place / "Char.lib", error)) {
+      shipped = place;
+      break;
+    }
+  }
   return tolvi::dict::RunDictTool(args, std::cout, std::cerr, shipped);
 }

@@ -17,6 +17,19 @@ std::string PathToUtf8(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+#ifndef TOLVI_DICT_FROM_BIN
+#define TOLVI_DICT_FROM_BIN "../share/tolvipinyin"
+#endif
+
+std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem::path& executable) {
+  const std::filesystem::path folder = executable.parent_path();
+  std::vector<std::filesystem::path> places = {
+      (folder / PathFromUtf8(TOLVI_DICT_FROM_BIN)).lexically_normal()};
+  const std::filesystem::path build_tree = (folder / ".." / "share" / "tolvipinyin").lexically_normal();
+  if (build_tree != places.front()) places.push_back(build_tree);
+  return places;
+}
+
 #ifdef _WIN32
 
 std::filesystem::path ExecutablePath(const std::string& fallback) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvi::toolbox {
 
@@ -15,6 +16,13 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // The UTF-8 spelling of a path.
 std::string PathToUtf8(const std::filesystem::path& path);
+
+// The folders where a program at `executable` looks for the shipped
+// dictionary, in order: where the install put it (the install's dictionary
+// folder relative to its program folder, ../share/tolvipinyin by default),
+// then the build tree's <build>/share/tolvipinyin beside <build>/bin, when
+// that is another folder.
+std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem::path& executable);
 
 // The running program's own file, or `fallback` (argv[0], UTF-8) when the
 // system cannot tell.
