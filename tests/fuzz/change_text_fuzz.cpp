@@ -15,7 +15,9 @@
 //     alone); the inline and readings layouts of one Flag0 carry the same
 //     tone marks, whatever the case the capitals pass gives them; the two
 //     readings layouts differ only in spaces, apostrophes and hyphens.
-//     The annotated layouts give pairs of lines, none of whose reading lines
+//     Where the text holds no letter of the capital set and no capital,
+//     the readings layouts' capitals are those their rules give. The
+//     annotated layouts give pairs of lines, none of whose reading lines
 //     is longer than CharNum + 1 (a wide character at a cut adds one). The
 //     dictionary's syllables never begin with a space, so no layout drops a
 //     word's last character.
@@ -39,6 +41,7 @@
 // more is used as is; a lower one is taken modulo 3, which keeps valid
 // pairs common.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -259,6 +262,57 @@ std::u16string Without(std::u16string_view text, std::u16string_view units) {
   return out;
 }
 
+// The capital letter set: a to z, the toned a, e and o, and the script g.
+constexpr std::u16string_view kSmall = u"àáāǎèéēěòóōǒɡ";
+constexpr std::u16string_view kCapital = u"ÀÁĀǍÈÉĒĚÒÓŌǑG";
+bool IsSetLetter(char16_t c) {
+  return (c >= u'a' && c <= u'z') || kSmall.find(c) != std::u16string_view::npos;
+}
+bool IsCapital(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || kCapital.find(c) != std::u16string_view::npos;
+}
+
+// The sentence capitals of the readings layouts, written from their rules:
+// a capital is due at the start after an indent, after a sentence mark, and
+// after CR LF and an indent; the next letter of the set takes it (a toned
+// one keeps its tone mark), and a capital letter already there uses it up.
+std::u16string CapitalizeSentences(std::u16string text) {
+  const auto indent = [&](std::size_t p) {
+    return p < text.size() && (text[p] == u' ' || text[p] == u'\u3000');
+  };
+  bool next = indent(0);
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char16_t c = text[p];
+    if (c == u'\r') {
+      next = p + 1 < text.size() && text[p + 1] == u'\n' && indent(p + 2);
+    } else if (std::u16string_view(u"!.?\uFF01\uFF1F\u3002").find(c) != std::u16string_view::npos) {
+      next = true;
+    } else if (IsSetLetter(c)) {
+      if (next) {
+        text[p] = c <= u'z' ? static_cast<char16_t>(c - 32) : kCapital[kSmall.find(c)];
+      }
+      next = false;
+    } else if (IsCapital(c)) {
+      next = false;
+    }
+  }
+  return text;
+}
+
+// The result with every capital made small again: what the readings layouts
+// give before their capitals pass, when neither the text nor the dictionary
+// holds a capital.
+std::u16string Uncapitalized(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= u'A' && c <= u'Z') {
+      c = static_cast<char16_t>(c + 32);
+    } else if (const std::size_t i = kCapital.find(c); i != std::u16string_view::npos) {
+      c = kSmall[i];
+    }
+  }
+  return text;
+}
+
 // `results[PairIndex(f0, f1)]`: the text converted in each of the six layouts.
 void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16string, 6>& results,
                         std::int16_t char_num) {
@@ -308,6 +362,19 @@ void CheckAcrossLayouts(const std::u16string& text, const std::array<std::u16str
         Fail("a reading line longer than CharNum + 1 (" + std::to_string(char_num) + "): " +
              what(pair) + ", result " + Show(result));
       }
+    }
+  }
+  // The dictionary's readings hold no capital and no script g, so without
+  // letters of the set or capitals in the text every capital of a readings
+  // result is the pass's own.
+  const bool letter_free = std::none_of(text.begin(), text.end(), [](char16_t c) {
+    return IsSetLetter(c) || IsCapital(c);
+  });
+  for (const int pair : {2, 5}) {
+    const std::u16string& result = results[static_cast<std::size_t>(pair)];
+    if (letter_free && CapitalizeSentences(Uncapitalized(result)) != result) {
+      Fail("sentence capitals differ from their rules: " + what(pair) + ", result " +
+           Show(result) + ", by the rules " + Show(CapitalizeSentences(Uncapitalized(result))));
     }
   }
   if (Without(results[2], u" '-") != Without(results[5], u" '-")) {
