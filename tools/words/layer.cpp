@@ -6,6 +6,7 @@
 
 #include "dictionary/reader.h"
 #include "tools/dict/text_rules.h"
+#include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
 
 namespace tolvi::words {
@@ -238,8 +239,7 @@ void WriteInNotation(std::vector<UserList>& lists, dict::Notation notation) {
       for (std::u16string& syllable : entry.syllables) {
         std::optional<std::u16string> written = dict::ConvertSyllable(syllable, notation);
         if (!written) {
-          const std::u8string name(list.name.begin(), list.name.end());
-          throw DictionaryError(DictionaryFault::kMalformed, std::filesystem::path(name),
+          throw DictionaryError(DictionaryFault::kMalformed, toolbox::PathFromUtf8(list.name),
                                 entry.line,
                                 dict::Quoted(dict::EncodeUtf8(syllable)) + " has no " +
                                     dict::NotationName(notation) + " form");

@@ -32,7 +32,7 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
 
 // The bytes of a word list; the name in errors is the file as given.
 std::string ReadListBytes(const std::string& name) {
-  std::ifstream in(std::filesystem::path(name), std::ios::binary);
+  std::ifstream in(toolbox::PathFromUtf8(name), std::ios::binary);
   if (!in) throw std::runtime_error("cannot open the word list " + name);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -68,7 +68,7 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
       return 2;
     }
     const std::string& value = args[i + 1];
-    const std::filesystem::path path(value);
+    const std::filesystem::path path = toolbox::PathFromUtf8(value);
     if (option == "--base") {
       base = path;
     } else if (option == "--out") {

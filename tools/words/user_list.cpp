@@ -5,6 +5,7 @@
 
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
+#include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
 
 namespace tolvi::words {
@@ -149,9 +150,8 @@ UserList ReadUserList(const std::filesystem::path& file) {
   bytes << in.rdbuf();
   if (in.bad())
     throw DictionaryError(DictionaryFault::kCannotRead, file, 0, "cannot read the word list");
-  const std::u8string name = file.u8string();
   std::vector<dict::Problem> faults;
-  UserList list = ParseUserList(std::string(name.begin(), name.end()), bytes.str(), faults);
+  UserList list = ParseUserList(toolbox::PathToUtf8(file), bytes.str(), faults);
   if (!faults.empty()) {
     std::string fault = faults.front().fault;
     if (faults.size() > 1) {
