@@ -129,6 +129,59 @@ void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& fi
   }
 }
 
+namespace {
+
+// The fields of one word item: the word, then its N syllables; fields after
+// the last syllable are counted but not kept.
+template <int N>
+struct ItemFields {
+  std::array<std::u16string_view, static_cast<std::size_t>(N) + 1> fields;
+  std::size_t count = 0;
+};
+
+// Splits the item that starts at `p`, in one pass: a field ends at ',', '#'
+// or the line's end, the item at '#' or the line's end. This gives the same
+// items and fields as splitting the line at '#' and then each item at ','.
+// Leaves `p` at the '#' or the end that closes the item.
+template <int N>
+ItemFields<N> SplitItem(const char16_t*& p, const char16_t* end) {
+  constexpr std::size_t kSyllables = static_cast<std::size_t>(N);
+  ItemFields<N> item;
+  const char16_t* field_start = p;
+  for (;; ++p) {
+    const bool item_ends = p == end || *p == u'#';
+    if (item_ends || *p == u',') {
+      if (item.count <= kSyllables) {
+        item.fields[item.count] =
+            std::u16string_view(field_start, static_cast<std::size_t>(p - field_start));
+      }
+      ++item.count;
+      if (item_ends) return item;
+      field_start = p + 1;
+    }
+  }
+}
+
+// Appends the item's word to the store: its WordChars (the first 2 (N = 2)
+// or 4 code units of the word field, U+0000 past its end, first unit
+// lowest) and its syllables.
+template <int N>
+void StoreWord(const ItemFields<N>& item, WordStore<N>& store, CharTable& table) {
+  constexpr std::size_t kUnits = N == 2 ? 2 : 4;
+  const std::u16string_view word_field = item.fields[0];
+  WordKey<N> chars = 0;
+  for (std::size_t u = 0; u < kUnits && u < word_field.size(); ++u) {
+    chars |= static_cast<WordKey<N>>(static_cast<WordKey<N>>(word_field[u]) << (16 * u));
+  }
+  store.WordChars.push_back(chars);
+  WordRecord<N>& word = store.Words.emplace_back();  // filled in place
+  for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
+    word.Syllables[s] = table.NewText(item.fields[s + 1]);
+  }
+}
+
+}  // namespace
+
 template <int N>
 void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& file,
                    CharTable& table) {
@@ -142,58 +195,29 @@ void LoadWordLines(const DictionaryLines& lines, const std::filesystem::path& fi
   for (std::size_t n = 0; n < lines.lines.size(); ++n) {
     const std::u16string_view line = lines.lines[n];
     if (line.empty()) throw Malformed(file, n + 1, "the line is empty");
-    const char16_t key = line[0];
     const auto first = static_cast<std::uint32_t>(store.Words.size());
     std::int32_t count = 0;
-    auto where = [&count] { return "item " + std::to_string(count); };
-    // One pass over the line: a field ends at ',', '#' or the line's end,
-    // an item at '#' or the line's end. This gives the same items and
-    // fields as splitting the line at '#' and then each item at ','.
     const char16_t* p = line.data();
     const char16_t* const end = p + line.size();
     for (;;) {
       ++count;
-      constexpr std::size_t kSyllables = static_cast<std::size_t>(N);
-      std::array<std::u16string_view, kSyllables + 1> fields;
-      std::size_t field_count = 0;
       const char16_t* const item_start = p;
-      const char16_t* field_start = p;
-      for (;; ++p) {
-        const bool item_ends = p == end || *p == u'#';
-        if (item_ends || *p == u',') {
-          if (field_count <= kSyllables) {
-            fields[field_count] =
-                std::u16string_view(field_start, static_cast<std::size_t>(p - field_start));
-          }
-          ++field_count;  // fields after the last syllable are ignored
-          if (item_ends) break;
-          field_start = p + 1;
-        }
-      }
+      const ItemFields<N> item = SplitItem<N>(p, end);
+      // Built only for a message: the load itself makes no string per item.
+      auto where = [count] { return "item " + std::to_string(count); };
       if (p == item_start) throw Malformed(file, n + 1, where() + " is empty");
-      if (field_count < kSyllables + 1) {
+      if (item.count < static_cast<std::size_t>(N) + 1) {
         throw Malformed(file, n + 1,
                         where() + " needs " + std::to_string(N) + " syllables, has " +
-                            std::to_string(field_count - 1));
+                            std::to_string(item.count - 1));
       }
-
-      // WordChars: the first 2 (N = 2) or 4 code units of the word field,
-      // U+0000 past its end, first unit lowest.
-      constexpr std::size_t kUnits = N == 2 ? 2 : 4;
-      WordKey<N> chars = 0;
-      for (std::size_t u = 0; u < kUnits && u < fields[0].size(); ++u) {
-        chars |= static_cast<WordKey<N>>(static_cast<WordKey<N>>(fields[0][u]) << (16 * u));
-      }
-      store.WordChars.push_back(chars);
-      WordRecord<N>& word = store.Words.emplace_back();  // filled in place
-      for (std::size_t s = 0; s < kSyllables; ++s) word.Syllables[s] = table.NewText(fields[s + 1]);
-
+      StoreWord<N>(item, store, table);
       if (p == end) break;
       ++p;  // past the '#'
     }
     // A later line for the same first character replaces the earlier list;
     // the earlier words stay in the store as dead entries.
-    CharTable::List<N>(table[key]) = WordList{count, first};
+    CharTable::List<N>(table[line[0]]) = WordList{count, first};
   }
 }
 
