@@ -69,6 +69,16 @@ bool IsSentenceEnd(std::u16string_view ascii) {
   return ascii == u"." || ascii == u"!" || ascii == u"?";
 }
 
+// How an ASCII mark is spaced: . , ! ? : ; and closing brackets close,
+// opening brackets open, anything else is plain text.
+Kind AsciiKind(char16_t ascii) {
+  if (std::u16string_view(u".,!?:;)]}").find(ascii) != std::u16string_view::npos) {
+    return Kind::kClose;
+  }
+  if (ascii == u'(' || ascii == u'[' || ascii == u'{') return Kind::kOpen;
+  return Kind::kPlain;
+}
+
 // One piece of the input as the filter sees it.
 struct Token {
   std::u16string ascii;  // what is written (the unit itself for plain text)
@@ -95,12 +105,7 @@ Token Classify(std::u16string_view text, std::size_t at) {
     token.converted = true;
   } else if (unit >= u'！' && unit <= u'～') {
     token.ascii.assign(1, static_cast<char16_t>(unit - 0xFEE0));
-    const char16_t ascii = token.ascii[0];
-    if (std::u16string_view(u".,!?:;)]}").find(ascii) != std::u16string_view::npos) {
-      token.kind = Kind::kClose;
-    } else if (ascii == u'(' || ascii == u'[' || ascii == u'{') {
-      token.kind = Kind::kOpen;
-    }
+    token.kind = AsciiKind(token.ascii[0]);
     token.converted = token.kind != Kind::kPlain;
   } else if (const auto mark = std::find_if(kMarks.begin(), kMarks.end(),
                                             [unit](const Mark& m) { return m.unit == unit; });
@@ -114,11 +119,8 @@ Token Classify(std::u16string_view text, std::size_t at) {
       token.kind = Kind::kPlain;
       token.converted = false;
     }
-  } else if (unit == u',' || unit == u'.' || unit == u'!' || unit == u'?' || unit == u':' ||
-             unit == u';' || unit == u')' || unit == u']' || unit == u'}') {
-    token.kind = Kind::kClose;
-  } else if (unit == u'(' || unit == u'[' || unit == u'{') {
-    token.kind = Kind::kOpen;
+  } else {
+    token.kind = AsciiKind(unit);
   }
   return token;
 }
