@@ -42,6 +42,11 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
   tolvi::fixtures::WriteDictionary(folder_as_file.path(), testing::SmallDictionary());
   std::filesystem::remove(folder_as_file.path() / "TriChar.lib");
   std::filesystem::create_directory(folder_as_file.path() / "TriChar.lib");
+  // A valid Char.lib followed by 2 GiB of zero bytes (sparse): refused by
+  // its size, not read into memory.
+  TempFolder padded;
+  tolvi::fixtures::WriteDictionary(padded.path(), testing::SmallDictionary());
+  std::filesystem::resize_file(padded.path() / "Char.lib", std::uintmax_t{2} << 30);
   const std::string missing = (scratch_.path() / "none.txt").string();
   struct Case {
     std::vector<std::string> args;
@@ -57,6 +62,8 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
       {{"-d", empty.path().string()}, "中\n", kExitDictionary, "Char.lib", ""},
       {{"-d", folder_as_file.path().string()}, "中\n", kExitDictionary, "TriChar.lib", ""},
       {{}, "中\n", kExitDictionary, "no dictionary found", ""},
+      {{"-d", padded.path().string()}, "中\n", kExitDictionary, "Char.lib: the file is too large",
+       ""},
       {{"-d", Dict(), (scratch_.path() / "bad.txt").string()}, "", kExitInput,
        "invalid UTF-8 at byte offset 7 (line 2)", "zhōngguó \n"},
       {{"-d", Dict(), "-", missing}, "中国\n", kExitFailure, missing + ": cannot open",
