@@ -104,7 +104,7 @@ class FileConverter {
     std::optional<std::u16string> converted = ConvertSyllable(field, notation_);
     if (!converted) {
       std::string fault = FieldFault(field);
-      if (fault.empty()) fault = Quoted(EncodeUtf8(field)) + " has no " + NotationName(notation_) + " form";
+      if (fault.empty()) fault = NoFormFault(field, notation_);
       throw DictionaryError(DictionaryFault::kMalformed, file_, line,
                             std::string("cannot write in ") + NotationName(notation_) + ": " +
                                 fault);
@@ -195,6 +195,10 @@ std::optional<std::u16string> ConvertSyllable(std::u16string_view syllable, Nota
       return std::u16string(1, InitialLetter(*parts));
   }
   return std::nullopt;
+}
+
+std::string NoFormFault(std::u16string_view syllable, Notation notation) {
+  return Quoted(EncodeUtf8(syllable)) + " has no " + NotationName(notation) + " form";
 }
 
 std::optional<std::u16string> MarksFromNumbers(std::u16string_view syllable) {

@@ -40,6 +40,10 @@ std::optional<Notation> NotationByName(std::string_view name);
 // `notation`; nothing when `syllable` is not one.
 std::optional<std::u16string> ConvertSyllable(std::u16string_view syllable, Notation notation);
 
+// The fault of a valid syllable that ConvertSyllable cannot write in
+// `notation`: "'ḿ' has no zhuyin form".
+std::string NoFormFault(std::u16string_view syllable, Notation notation);
+
 // A syllable in tone numbers back in tone marks (u"lü4" gives u"lǜ", u"de5"
 // gives u"de"); nothing when it is not a Mandarin syllable followed by one
 // tone digit 1 to 5 that can be marked.

@@ -240,9 +240,7 @@ void WriteInNotation(std::vector<UserList>& lists, dict::Notation notation) {
         std::optional<std::u16string> written = dict::ConvertSyllable(syllable, notation);
         if (!written) {
           throw DictionaryError(DictionaryFault::kMalformed, toolbox::PathFromUtf8(list.name),
-                                entry.line,
-                                dict::Quoted(dict::EncodeUtf8(syllable)) + " has no " +
-                                    dict::NotationName(notation) + " form");
+                                entry.line, dict::NoFormFault(syllable, notation));
         }
         syllable = std::move(*written);
       }
