@@ -14,7 +14,9 @@
 #   - files, word lists and dictionary folders with Chinese names (and
 #     spaces) work;
 #   - failures (missing file, bad option, empty or broken dictionary) end
-#     with the native exit status and a message naming the culprit.
+#     with the native exit status and a message naming the culprit;
+#   - tolvi-dict.exe checks folders and writes a notation, Chinese folder
+#     names included, as the native one does.
 # The last line is "N passed, M failed"; the exit status is 1 on any failure.
 set -uo pipefail
 
@@ -160,9 +162,25 @@ test_folder() {
     check "$name: the message names $must_name" grep -q "$must_name" "$work/errors"
   done
 
-  # tolvi-dict.exe checks the shipped folder and finds the broken file.
-  run 60 "$(loader "$bits")" "$folder/tolvi-dict.exe" check "$(win "$folder")" >/dev/null 2>&1
+  # tolvi-dict.exe checks the shipped folder (and its copy under a Chinese
+  # name), writes a notation into a Chinese folder as the native one does,
+  # and finds the broken file.
+  local dict_exe=$folder/tolvi-dict.exe
+  run 60 "$(loader "$bits")" "$dict_exe" check "$(win "$folder")" >/dev/null 2>&1
   check "$bits-bit tolvi-dict check of the shipped folder" test $? -eq 0
+  run 60 "$(loader "$bits")" "$dict_exe" check "$(win "$chinese/词典")" >"$work/actual" 2>&1
+  status=$?
+  check "$bits-bit tolvi-dict check of a folder with a Chinese name" test $status -eq 0
+  check "$bits-bit tolvi-dict names the Chinese folder" grep -q '词典' "$work/actual"
+  rm -rf "$chinese/数字" "$work/native-numbers"
+  run 60 "$(loader "$bits")" "$dict_exe" notation --to numbers "$(win "$chinese/词典")" \
+    "$(win "$chinese/数字")" >/dev/null 2>&1
+  check "$bits-bit tolvi-dict notation into a Chinese folder" test $? -eq 0
+  "$native/bin/tolvi-dict" notation --to numbers "$chinese/词典" "$work/native-numbers" >/dev/null
+  for file in Char.lib BiChar.lib TriChar.lib QuadrChar.lib; do
+    check "$bits-bit tolvi-dict notation: $file as natively" \
+      cmp -s "$chinese/数字/$file" "$work/native-numbers/$file"
+  done
   run 60 "$(loader "$bits")" "$folder/tolvi-dict.exe" check "$(win "$work/broken")" \
     >"$work/actual" 2>&1
   status=$?

@@ -62,18 +62,6 @@ void ClearOnInterrupt(const std::string& clear) {
 #ifdef _WIN32
 
 
-std::vector<std::string> Utf8Arguments(int, char**) {
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) {
-    const std::u8string text = std::filesystem::path(wide[i]).u8string();
-    args.emplace_back(text.begin(), text.end());
-  }
-  LocalFree(wide);
-  return args;
-}
-
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 int TerminalColumns(std::FILE* stream) {
@@ -117,10 +105,6 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 
 #else
 
-
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
-}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

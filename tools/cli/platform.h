@@ -17,9 +17,7 @@ namespace tolvi::cli {
 
 using toolbox::ExecutablePath;
 using toolbox::PathFromUtf8;
-
-// The program's arguments after argv[0], as UTF-8.
-std::vector<std::string> Utf8Arguments(int argc, char** argv);
+using toolbox::Utf8Arguments;
 
 // Whether `stream` is a terminal.
 bool IsTerminal(std::FILE* stream);

@@ -9,7 +9,9 @@
 #include "tools/toolbox/paths.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  // UTF-8 arguments (on Windows from the wide command line), as the paths
+  // and messages of RunDictTool expect.
+  const std::vector<std::string> args = tolvi::toolbox::Utf8Arguments(argc, argv);
   // The shipped dictionary lies where tolvipinyin looks for it first: the
   // first of its places that holds Char.lib, else the first place.
   const std::filesystem::path program =

@@ -75,7 +75,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << kUsage;
     return 2;
   }
-  const std::filesystem::path folder = args[1];
+  const std::filesystem::path folder = toolbox::PathFromUtf8(args[1]);
   std::string report_path;
   std::vector<SourceText> chars;
   std::vector<SourceText> words;
@@ -106,7 +106,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   std::map<std::string, std::size_t> kinds;
   for (const Problem& skip : built.skipped) ++kinds[ReasonKind(skip.fault)];
   if (!report_path.empty()) {
-    std::ofstream report(report_path, std::ios::binary | std::ios::trunc);
+    std::ofstream report(toolbox::PathFromUtf8(report_path), std::ios::binary | std::ios::trunc);
     for (const Problem& skip : built.skipped) report << FormatProblem(skip) << '\n';
     if (!report) throw std::runtime_error("cannot write " + report_path);
   } else {
@@ -114,7 +114,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   out << "tolvi-dict: " << built.characters << " characters, " << built.words[0]
       << " two-, " << built.words[1] << " three- and " << built.words[2]
-      << " four-character words written to " << folder.string() << "\n";
+      << " four-character words written to " << args[1] << "\n";
   out << "tolvi-dict: " << built.skipped.size() << " entries skipped";
   if (!report_path.empty()) out << " (listed in " << report_path << ")";
   out << "\n";
@@ -136,7 +136,7 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << kUsage;
     return 2;
   }
-  const std::vector<Problem> problems = CheckDictionaryFolder(args[1]);
+  const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(args[1]));
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
     err << "tolvi-dict: " << problems.size() << " problem(s) in " << args[1] << "\n";
@@ -177,7 +177,8 @@ int ConvertNotation(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   // A fault (with its file and line) is reported by RunDictTool.
-  ConvertDictionaryFolder(folders[0], folders[1], *notation);
+  ConvertDictionaryFolder(toolbox::PathFromUtf8(folders[0]), toolbox::PathFromUtf8(folders[1]),
+                          *notation);
   out << "tolvi-dict: " << folders[0] << " written to " << folders[1] << " in "
       << NotationName(*notation) << "\n";
   return 0;
@@ -190,7 +191,7 @@ void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDicti
     const std::filesystem::path file = folder / kLibFileNames[f];
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(built.files[f].data(), static_cast<std::streamsize>(built.files[f].size()));
-    if (!out) throw std::runtime_error("cannot write " + file.string());
+    if (!out) throw std::runtime_error("cannot write " + toolbox::PathToUtf8(file));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace tolvi::toolbox {
@@ -32,6 +33,15 @@ std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem
 
 #ifdef _WIN32
 
+std::vector<std::string> Utf8Arguments(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(PathToUtf8(std::filesystem::path(wide[i])));
+  LocalFree(wide);
+  return args;
+}
+
 std::filesystem::path ExecutablePath(const std::string& fallback) {
   std::wstring buffer(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -41,6 +51,10 @@ std::filesystem::path ExecutablePath(const std::string& fallback) {
 }
 
 #else
+
+std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
 
 std::filesystem::path ExecutablePath(const std::string& fallback) {
   std::error_code error;

@@ -24,6 +24,11 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // that is another folder.
 std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem::path& executable);
 
+// The program's arguments after argv[0], as UTF-8: on Windows from the wide
+// command line (argv holds them in the ANSI code page there), elsewhere
+// argv as it is.
+std::vector<std::string> Utf8Arguments(int argc, char** argv);
+
 // The running program's own file, or `fallback` (argv[0], UTF-8) when the
 // system cannot tell.
 std::filesystem::path ExecutablePath(const std::string& fallback);
