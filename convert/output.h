@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "dictionary/char_table.h"
+
 namespace tolvi {
 
 class OutputBuffer {
@@ -43,6 +45,20 @@ class OutputBuffer {
       std::memcpy(out, text.data(), size * sizeof(char16_t));
     }
     size_ += size;
+  }
+  // A unit's composed output (outputs.h): the units its record holds, moved
+  // whole, or its text in the output arena.
+  void Add(const UnitOutput& output, const PreparedOutputs& outputs) {
+    static_assert(UnitOutput::kInlineUnits <= kSlack);
+    if ((output.flags & UnitOutput::kInArena) == 0) {
+      if (size_ + kSlack > out_.size()) Grow(kSlack);
+      std::memcpy(out_.data() + size_, output.units.data(), sizeof output.units);
+      size_ += output.length;
+      return;
+    }
+    OutputText text;
+    std::memcpy(static_cast<void*>(&text), output.units.data(), sizeof text);
+    AddPadded<kSlack>(outputs.Text(text));
   }
   void AddUnit(char16_t unit) {
     if (size_ + 1 + kSlack > out_.size()) Grow(1);

@@ -52,50 +52,104 @@ inline WordKey<N> LoadKey(const char16_t* at) {
 
 }  // namespace scan_internal
 
-// Calls `visit(const Segment&)` for each piece of text[0, length), in text
-// order; the pieces tile the text exactly. A word of n characters matches at
-// j only when j + n <= length, even where a word record holds U+0000 units.
+// The longest word at `at`, where `left` >= 2 units remain and words are
+// filed under *at: its length (4, 3 or 2) and its entry in the store of
+// that length, or length 1 when none matches. A word of n characters
+// matches only when n <= left, even where a word record holds U+0000 units.
 //
-// The table's indexes stand for walking the lists: at each position the
-// two-unit index says at once whether any word at all starts with the next
-// two units, which is the answer at most positions; only then are the longer
-// keys looked up. Each index gives the first matching entry of its list.
+// The table's indexes stand for walking the lists: the two-unit index says
+// at once whether any word at all starts with the next two units, which is
+// the answer at most positions; only then are the longer keys looked up.
+// Each index gives the first matching entry of its list.
+struct Match {
+  std::size_t length;
+  std::uint32_t entry;
+};
+inline Match MatchAt(const CharTable& table, const char16_t* at, std::size_t left) {
+  const std::uint32_t info = table.PairInfo(scan_internal::LoadKey<2>(at));
+  if (info == 0) return Match{1, 0};
+  if ((info & CharTable::kStartsQuadWord) != 0 && left >= 4) {
+    if (const std::uint32_t found = table.FindLonger<4>(scan_internal::LoadKey<4>(at))) {
+      return Match{4, found - 1};
+    }
+  }
+  if ((info & CharTable::kStartsTriWord) != 0 && left >= 3) {
+    if (const std::uint32_t found = table.FindLonger<3>(scan_internal::LoadKey<3>(at))) {
+      return Match{3, found - 1};
+    }
+  }
+  if (const std::uint32_t found = info & CharTable::kBiIndexMask) return Match{2, found - 1};
+  return Match{1, 0};
+}
+
+// Calls `visit(const Segment&)` for each piece of text[0, length), in text
+// order; the pieces tile the text exactly.
 template <class Visit>
 void ScanWords(const CharTable& table, const char16_t* text, std::size_t length, Visit&& visit) {
-  const WordStore<2>& bi = table.Store<2>();
-  const WordStore<3>& tri = table.Store<3>();
-  const WordStore<4>& quad = table.Store<4>();
   std::size_t j = 0;
   while (j < length) {
     const CharRecord& record = table[text[j]];
     const std::size_t left = length - j;
     if (left >= 2 && (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0) {
-      const std::uint32_t info = table.PairInfo(scan_internal::LoadKey<2>(text + j));
-      if (info != 0) {
-        if ((info & CharTable::kStartsQuadWord) != 0 && left >= 4) {
-          if (const std::uint32_t found =
-                  table.FindLonger<4>(scan_internal::LoadKey<4>(text + j))) {
-            visit(Segment{j, 4, &record, quad.Words[found - 1].Syllables.data()});
-            j += 4;
-            continue;
-          }
-        }
-        if ((info & CharTable::kStartsTriWord) != 0 && left >= 3) {
-          if (const std::uint32_t found =
-                  table.FindLonger<3>(scan_internal::LoadKey<3>(text + j))) {
-            visit(Segment{j, 3, &record, tri.Words[found - 1].Syllables.data()});
-            j += 3;
-            continue;
-          }
-        }
-        if (const std::uint32_t found = info & CharTable::kBiIndexMask) {
-          visit(Segment{j, 2, &record, bi.Words[found - 1].Syllables.data()});
-          j += 2;
-          continue;
-        }
+      const Match match = MatchAt(table, text + j, left);
+      const TextRef* syllables = nullptr;
+      switch (match.length) {
+        case 4:
+          syllables = table.Store<4>().Words[match.entry].Syllables.data();
+          break;
+        case 3:
+          syllables = table.Store<3>().Words[match.entry].Syllables.data();
+          break;
+        case 2:
+          syllables = table.Store<2>().Words[match.entry].Syllables.data();
+          break;
+        default:
+          break;
+      }
+      if (syllables != nullptr) {
+        visit(Segment{j, match.length, &record, syllables});
+        j += match.length;
+        continue;
       }
     }
     visit(Segment{j, 1, &record, nullptr});
+    j += 1;
+  }
+}
+
+// The same pieces over a table whose outputs are composed (outputs.h):
+// `unit(const UnitOutput&)` for a unit alone, `word(const OutputText&)` for
+// a word, in text order. Only the 16-byte output records are read for units
+// that begin no word.
+template <class OnUnit, class OnWord>
+void ScanComposed(const CharTable& table, const char16_t* text, std::size_t length, OnUnit&& unit,
+                  OnWord&& word) {
+  const UnitOutput* const outputs = table.Outputs.units.get();
+  const auto& words = table.Outputs.words;
+  // The loads of each position (its output record, the filter bit and the
+  // first index slot of its two-unit key) are started this many positions
+  // ahead: they do not depend on where the matches before them end, so
+  // several are under way at once instead of one after the other.
+  constexpr std::size_t kAhead = 16;
+  std::size_t ahead = 0;
+  std::size_t j = 0;
+  while (j < length) {
+    for (const std::size_t stop = j + kAhead < length ? j + kAhead : length; ahead < stop;
+         ++ahead) {
+      CharTable::Prefetch(outputs + text[ahead]);
+      table.PrefetchPair(scan_internal::LoadKey<2>(text + ahead));
+    }
+    const UnitOutput& output = outputs[text[j]];
+    const std::size_t left = length - j;
+    if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
+      const Match match = MatchAt(table, text + j, left);
+      if (match.length > 1) {
+        word(words[match.length - 2][match.entry]);
+        j += match.length;
+        continue;
+      }
+    }
+    unit(output);
     j += 1;
   }
 }

@@ -6,8 +6,21 @@ namespace tolvi {
 
 CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
 
+PreparedOutputs::PreparedOutputs(const PreparedOutputs& other)
+    : ready(other.ready),
+      Flag0(other.Flag0),
+      flag1(other.flag1),
+      words(other.words),
+      arena(other.arena) {
+  if (other.units) {
+    units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+    std::copy(other.units.get(), other.units.get() + CharTable::kSize, units.get());
+  }
+}
+
 CharTable::CharTable(const CharTable& other)
-    : OneCharReadingCodes(other.OneCharReadingCodes),
+    : Outputs(other.Outputs),
+      OneCharReadingCodes(other.OneCharReadingCodes),
       records_(std::make_unique_for_overwrite<CharRecord[]>(kSize)),
       arena_(other.arena_),
       arena_used_(other.arena_used_),
@@ -35,6 +48,7 @@ void CharTable::Clear() {
   quad_index_ = {};
   pair_filter_.clear();
   words_hold_line_breaks_ = false;
+  Outputs = PreparedOutputs();
   OneCharReadingCodes.clear();
 }
 

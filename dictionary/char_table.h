@@ -26,6 +26,10 @@
 //   one for four-character keys. A bitmap over the two-unit keys turns most
 //   misses away without touching the index.
 //
+// - Outputs. For a readings or inline pair the preparation also composes
+//   what each piece writes (`Outputs`, outputs.h): a 16-byte record per code
+//   unit (1 MB) and one text per word entry, about 2 MB more.
+//
 // Ownership: the table owns every text in it. The matcher and converters only
 // read it and may keep pointers into the arena for the length of one
 // conversion; only the loader and the style preparation write it.
@@ -113,6 +117,10 @@ class KeyIndex {
       i = (i + 1) & mask_;
     }
   }
+  // Where the search for `key` begins, for a prefetch.
+  const void* FirstSlot(Key key) const {
+    return slots_.data() + static_cast<std::size_t>(Hash(key) & mask_);
+  }
   static std::uint64_t Hash(std::uint64_t key) {
     key ^= key >> 31;
     key *= 0x9E3779B97F4A7C15ull;
@@ -130,6 +138,56 @@ class KeyIndex {
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
+};
+
+// What the readings and inline layouts write for one code unit that stands
+// by itself, composed by the style preparation for the pair it prepares.
+// Up to kInlineUnits units are held in the record itself; a longer text is
+// in the table's output arena and `units` holds its OutputText. 16 bytes, so
+// that a record is one aligned move and four share a cache line.
+struct UnitOutput {
+  static constexpr std::size_t kInlineUnits = 6;
+  static constexpr std::uint16_t kStartsWords = 1;  // words are filed under the unit
+  static constexpr std::uint16_t kInArena = 2;      // the text is in the arena
+  std::array<char16_t, kInlineUnits> units{};
+  std::uint16_t length = 0;  // of the units held here
+  std::uint16_t flags = 0;
+};
+static_assert(sizeof(UnitOutput) == 16);
+
+// A composed text in the output arena.
+struct OutputText {
+  std::uint32_t offset = 0;
+  std::uint32_t length = 0;
+};
+static_assert(sizeof(OutputText) <= sizeof(UnitOutput::units));
+
+// The outputs of the readings and inline layouts for the pair last
+// prepared: one record per code unit, and for every word entry of each
+// length its whole output (characters and syllables as the layout writes
+// them). Not ready after a preparation for any other pair, which keeps
+// their memory for the next.
+struct PreparedOutputs {
+  bool ready = false;
+  std::uint8_t Flag0 = 0;
+  std::uint8_t flag1 = 0;
+  std::unique_ptr<UnitOutput[]> units;             // kSize records, or null
+  std::array<std::vector<OutputText>, 3> words;    // entries of the 2-, 3-, 4-character stores
+  std::vector<char16_t> arena;                     // CharTable::kTextPadding spare units at its end
+
+  PreparedOutputs() = default;
+  PreparedOutputs(const PreparedOutputs& other);
+  PreparedOutputs& operator=(const PreparedOutputs&) = delete;
+  PreparedOutputs(PreparedOutputs&&) noexcept = default;
+  PreparedOutputs& operator=(PreparedOutputs&&) noexcept = default;
+
+  // Whether the outputs are those of (Flag0, flag1).
+  bool Ready(std::uint8_t flag0_value, std::uint8_t flag1_value) const {
+    return ready && Flag0 == flag0_value && flag1 == flag1_value;
+  }
+  std::u16string_view Text(const OutputText& text) const {
+    return std::u16string_view(arena.data() + text.offset, text.length);
+  }
 };
 
 template <int N>
@@ -268,6 +326,18 @@ class CharTable {
     if (((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) == 0) return 0;
     return pairs_.Find(pair);
   }
+  // Asks the processor to fetch what PairInfo(pair) will read, so that a
+  // scan can start the loads of positions ahead while it works on this one.
+  void PrefetchPair(std::uint32_t pair) const {
+    const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
+    Prefetch(pair_filter_.data() + static_cast<std::size_t>(bit >> 6));
+    Prefetch(pairs_.FirstSlot(pair));
+  }
+  static void Prefetch([[maybe_unused]] const void* address) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#endif
+  }
   // Entry + 1 of the first matching three- or four-character word, or 0.
   template <int N>
   std::uint32_t FindLonger(std::uint64_t key) const {
@@ -282,6 +352,9 @@ class CharTable {
     return !words_hold_line_breaks_ && View(records_[u'\r'].Reading) == u"\r" &&
            View(records_[u'\n'].Reading) == u"\n";
   }
+
+  // Written by the style preparation (ComposeOutputs, outputs.h).
+  PreparedOutputs Outputs;
 
   // Codes whose Char.lib reading is exactly one code unit long, in file
   // order, once per such line, in the signed view.

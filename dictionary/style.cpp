@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "dictionary/outputs.h"
 #include "dictionary/text_marks.h"
 
 namespace tolvi {
@@ -216,6 +217,7 @@ void StyleSyllablesSpaced(CharTable& table) {
 
 void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   if (!IsValidPair(Flag0, flag1)) return;
+  table.Outputs.ready = false;  // stale from here until composed again
 
   // Codes outside U+3400..U+FEFF: blanks as wide as the character, empty
   // readings, or the characters themselves. Control characters stand for
@@ -245,6 +247,7 @@ void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
     for (const char16_t& mark : kSentenceMarks)
       table.Assign(table[mark].Reading, std::u16string_view(&mark, 1));
   }
+  ComposeOutputs(table, Flag0, flag1);
 }
 
 }  // namespace tolvi

@@ -101,6 +101,7 @@ TEST(InlineLayout, WritesReadingsAfterWordsOrCharacters) {
       {"space-led last syllable, by word", 0, 1, u"花儿人", u"花huā人rén", u""},
       {"space-led last syllable, by syllable", 1, 1, u"花儿人", u"花huā人rén", u""},
       {"no reading: two spaces", 0, 1, u"字", u"字  ", u""},
+      {"a reading longer than its record holds", 0, 1, u"两好", u"两zhuàngr好hǎo", u""},
       {"Hangul, no reading: two spaces", 1, 1, u"한", u"한  ", u""},
       // Blanks between the halves of a surrogate pair would split it.
       {"surrogate pair, by word", 0, 1, u"我😀爱", u"我wǒ😀爱ài", u""},
@@ -125,6 +126,8 @@ TEST(ReadingsLayout, WritesReadingsWithSentenceCapitals) {
        u"ok. fine\r\n next" + kGuards},
       // A character without a reading stands for itself, whatever it is.
       {"no reading", 0, 2, u"字", u"字", u"字" + kGuards},
+      {"a reading longer than its record holds", 1, 2, u"两好", u"zhuàngr hǎo ",
+       u"两好" + kGuards},
       {"surrogate pair, by word", 0, 2, u"我😀爱", u"wǒ 😀ài ", u"我😀爱" + kGuards},
       {"surrogate pair, by syllable", 1, 2, u"我😀爱", u"wǒ 😀ài ", u"我😀爱" + kGuards},
       {"Hangul, private use, compatibility and presentation forms", 1, 2, u"한\uE001\uF900\uFE30",
