@@ -711,6 +711,42 @@ void CheckLateErrors(Tally& tally, IDispatch* dispatch) {
       VariantClear(&value);
     }
   }
+  // Text that is no string converts by the automation rules: the result is
+  // that of the text it converts to (True is "-1", as docs/com.md says).
+  const struct {
+    const char* name;
+    std::function<VARIANT()> make;
+    const char16_t* as_text;
+  } converted[] = {
+      {"VT_BOOL True",
+       [] {
+         VARIANT value = Variant(VT_BOOL);
+         V_BOOL(&value) = VARIANT_TRUE;
+         return value;
+       },
+       u"-1"},
+      {"VT_BOOL False",
+       [] {
+         VARIANT value = Variant(VT_BOOL);
+         V_BOOL(&value) = VARIANT_FALSE;
+         return value;
+       },
+       u"0"},
+      {"VT_I4 42", [] { return I4(42); }, u"42"},
+  };
+  for (const auto& row : converted) {
+    Outcome as_value;
+    CallChangeText(dispatch, row.make(), I4(0), I4(2), as_value);
+    VARIANT text = Str(row.as_text);
+    Outcome as_text;
+    CallChangeText(dispatch, text, I4(0), I4(2), as_text);
+    VariantClear(&text);
+    const std::string name = std::string("late Text ") + row.name;
+    tally.CheckHr(as_value.hr, S_OK, name);
+    tally.Check(V_VT(&as_text.result) == VT_BSTR, name + ": its text gives a string");
+    tally.CheckText(as_value.Text(), as_text.Text(), name + ": converted as its text");
+  }
+
   // flag1 goes through the same coercion as Flag0: NaN is refused there too.
   {
     VARIANT text = Str(kText);
