@@ -1,10 +1,11 @@
 // TolviPinyin: converts Chinese text (UTF-16) into Hanyu Pinyin.
 //
-// A `Pinyin` instance loads four dictionary files from one folder when it is
-// created and keeps its own 65,536-record character table in memory (2.4 MB
-// of records plus the dictionary's texts and indexes: about 8.5 MB with the
-// shipped dictionary). `ChangeText` converts a text in one of six
-// layouts, chosen by two selector bytes:
+// A `Pinyin` instance loads four dictionary files from one folder (or from
+// memory, see DictionaryFiles) when it is created and keeps its own
+// 65,536-record character table in memory (2.4 MB of records plus the
+// dictionary's texts and indexes: about 8.5 MB with the shipped dictionary).
+// `ChangeText` converts a text in one of six layouts, chosen by two selector
+// bytes:
 //
 //                 flag1 = 0 (annotated)   1 (inline)          2 (readings)
 //   Flag0 = 0     reading lines over      characters, then    readings only,
@@ -16,6 +17,7 @@
 // Example, with a dictionary holding the word 中国 (zhōng, guó):
 //   std::u16string text = u"中国";
 //   pinyin.ChangeText(text, 0, 2)  ->  u"zhōngguó "
+//   text = u"中国";  // the call left two U+0000 units after the text
 //   pinyin.ChangeText(text, 1, 1)  ->  u"中zhōng国guó"
 //
 // Ownership: the instance owns its table and everything in it; results are
