@@ -98,6 +98,22 @@ expectError(function () { p.ChangeText(); }, DISP_E_BADPARAMCOUNT, "no arguments
 expectError(function () { p.ChangeText(text, 0, 2, 1); }, DISP_E_BADPARAMCOUNT, "four arguments");
 expectError(function () { p.CharNum = 40000; }, DISP_E_OVERFLOW, "CharNum = 40000 overflows");
 check(p.CharNum === 75, "CharNum unchanged after the overflow", String(p.CharNum));
+// Objects, arrays and Dates as Text convert to their text (their default
+// value), as a string of that text would.
+var date = new Date(2020, 0, 2);
+var texts = [["an array", [1, 2], "1,2"],
+             ["an object", {toString: function () { return "abc"; }}, "abc"],
+             ["a Date", date, String(date)]];
+for (var t = 0; t < texts.length; ++t) {
+  var converted = null;
+  try {
+    converted = p.ChangeText(texts[t][1], 0, 2);
+  } catch (e) {
+    converted = "error 0x" + hresult(e).toString(16);
+  }
+  checkText(converted, p.ChangeText(texts[t][2], 0, 2), "Text as " + texts[t][0]);
+}
+
 // NaN and the infinities stand for no number: refused, nothing stored.
 var notFinite = [["NaN", NaN], ["Infinity", Infinity], ["-Infinity", -Infinity]];
 for (var k = 0; k < notFinite.length; ++k) {
