@@ -64,13 +64,27 @@ fi
 wanted=("${npms[@]}")
 if [ -n "$audit" ]; then wanted+=("${audit_npms[@]}"); fi
 (cd "$work/get" && npm pack --silent "${wanted[@]}" >/dev/null)
-(cd "$work/get" && for f in *; do
+# Every downloaded file must match its pinned checksum: a file without a pin
+# (another architecture, a version changed without its checksum) stops the
+# run, and so does a package that was not downloaded (apt-get's own failure
+# is hidden by the filter above).
+(cd "$work/get"
+shopt -s nullglob
+got=(*)
+count=${#wanted[@]}
+if [ -z "$npm_only" ]; then count=$((count + ${#debs[@]})); fi
+if [ "${#got[@]}" -ne "$count" ]; then
+  echo "fetch-packages: expected $count package files in $work/get, found ${#got[@]}: ${got[*]}" >&2
+  exit 1
+fi
+for f in "${got[@]}"; do
   expected=$(printf '%s\n' "$checksums" | awk -v f="$f" '$2 == f { print $1 }')
-  if [ -n "$expected" ]; then
-    echo "$expected  $f" | sha256sum --check --quiet -
-  else
-    echo "fetch-packages: no pinned checksum for $f (another architecture?)" >&2
+  if [ -z "$expected" ]; then
+    echo "fetch-packages: no pinned checksum for $f: add its sha256 to the checksums in data/fetch-packages.sh (the Debian pins are for amd64)" >&2
+    exit 1
   fi
+  echo "$expected  $f" | sha256sum --check --quiet - \
+    || { echo "fetch-packages: $f does not match its pinned checksum $expected" >&2; exit 1; }
 done)
 for deb in "$work"/get/*.deb; do
   [ -e "$deb" ] && dpkg-deb -x "$deb" "$work/root"
