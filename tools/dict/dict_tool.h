@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvi::dict {
@@ -59,6 +60,9 @@ struct BuiltDictionary {
 // loader refuses an empty file).
 BuiltDictionary BuildDictionary(const std::vector<SourceText>& char_sources,
                                 const std::vector<SourceText>& word_sources);
+
+// UTF-16LE bytes of `text`, without a byte-order mark.
+std::string EncodeUtf16Le(std::u16string_view text);
 
 // UTF-16LE bytes of `lines` joined by CR LF, as a dictionary file holds
 // them.

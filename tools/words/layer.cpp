@@ -31,16 +31,6 @@ std::u16string EntryText(const UserEntry& entry) {
 // The entries of one file, by the first character of their word.
 using Groups = std::map<char16_t, std::vector<const UserEntry*>>;
 
-// UTF-16LE bytes of `text`.
-std::string Bytes(std::u16string_view text) {
-  std::string bytes(2 * text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-  }
-  return bytes;
-}
-
 // The first code unit `unit` at or after byte `from` of the UTF-16LE bytes
 // `text` (at an even offset), or npos.
 std::size_t FindUnit(std::string_view text, char16_t unit, std::size_t from) {
@@ -108,10 +98,10 @@ class FileLayer {
     result.append(text, copied);
     for (const auto& [key, entries] : groups_) {
       if (last_line.count(key) != 0) continue;
-      if (!result.empty()) result += Bytes(u"\r\n");
+      if (!result.empty()) result += dict::EncodeUtf16Le(u"\r\n");
       for (const UserEntry* entry : entries) {
-        if (entry != entries.front()) result += Bytes(u"#");
-        result += Bytes(EntryText(*entry));
+        if (entry != entries.front()) result += dict::EncodeUtf16Le(u"#");
+        result += dict::EncodeUtf16Le(EntryText(*entry));
         ++report_.added;
       }
     }
@@ -124,8 +114,8 @@ class FileLayer {
     const std::size_t space = FindUnit(line, u' ', 2);
     const std::string_view reading =
         line.substr(2, space == std::string_view::npos ? space : space - 2);
-    ++(reading == Bytes(entry->syllables[0]) ? report_.unchanged : report_.replaced);
-    out += Bytes(EntryText(*entry));
+    ++(reading == dict::EncodeUtf16Le(entry->syllables[0]) ? report_.unchanged : report_.replaced);
+    out += dict::EncodeUtf16Le(EntryText(*entry));
   }
 
   // The base line's items with each user word in the place of the base item
@@ -140,7 +130,7 @@ class FileLayer {
     };
     std::vector<Item> items;  // the items of the user words, in line order
     for (std::size_t user = 0; user < entries.size(); ++user) {
-      const std::string head = Bytes(entries[user]->word + u',');
+      const std::string head = dict::EncodeUtf16Le(entries[user]->word + u',');
       for (std::size_t at = line.find(head); at != std::string_view::npos;
            at = line.find(head, at + 1)) {
         if (at % 2 != 0 || (at != 0 && !HashAt(line, at - 2))) continue;
@@ -161,7 +151,7 @@ class FileLayer {
       }
       placed[item.user] = true;
       out.append(line, copied, item.begin - copied);
-      const std::string replacement = Bytes(EntryText(*entries[item.user]));
+      const std::string replacement = dict::EncodeUtf16Le(EntryText(*entries[item.user]));
       const bool same = line.substr(item.begin, item.end - item.begin) == replacement;
       ++(same ? report_.unchanged : report_.replaced);
       out += replacement;
@@ -170,8 +160,8 @@ class FileLayer {
     out.append(line, copied);
     for (std::size_t user = 0; user < entries.size(); ++user) {
       if (placed[user]) continue;
-      out += Bytes(u"#");
-      out += Bytes(EntryText(*entries[user]));
+      out += dict::EncodeUtf16Le(u"#");
+      out += dict::EncodeUtf16Le(EntryText(*entries[user]));
       ++report_.added;
     }
   }
