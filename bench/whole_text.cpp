@@ -11,12 +11,16 @@
 //   tolvi_whole_text --once TEXT
 //     Creates an instance, converts TEXT with (0, 2) and prints the result
 //     (UTF-8): the start-up case of a fresh process.
+//   tolvi_whole_text --create
+//     Creates one instance and prints "create_ms M": creation in a fresh
+//     process, with every page and cache line touched for the first time.
 // The dictionary is found as bench_support.h tells.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -53,7 +57,8 @@ std::vector<Pair> ParsePairs(const std::string& text) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tolvi_whole_text [--runs N] [--pairs F0,F1[:F0,F1...]] [--dump PREFIX] FILE\n"
-               "       tolvi_whole_text --once TEXT\n");
+               "       tolvi_whole_text --once TEXT\n"
+               "       tolvi_whole_text --create\n");
   return 2;
 }
 
@@ -62,6 +67,14 @@ int Usage() {
 int main(int argc, char** argv) {
   try {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--create") {
+      const std::filesystem::path folder = tolvi::bench::DictionaryFolder();
+      const auto start = std::chrono::steady_clock::now();
+      tolvi::Pinyin pinyin(folder);
+      const auto stop = std::chrono::steady_clock::now();
+      std::printf("create_ms %.3f\n", std::chrono::duration<double, std::milli>(stop - start).count());
+      return 0;
+    }
     if (args.size() == 2 && args[0] == "--once") {
       tolvi::Pinyin pinyin(tolvi::bench::DictionaryFolder());
       std::u16string text = tolvi::bench::Utf8ToUtf16(args[1]);

@@ -5,8 +5,14 @@
 //     project's six pairs (each in a fresh process of its own);
 //   - start-up: a fresh process that converts one short string, median of 5;
 //   - peak memory (/usr/bin/time -v) of those processes;
-//   - the tolvipinyin command on the corpus file, and -j 4 against -j 1 on
-//     an input of at least BIG_MB MB.
+//   - the tolvipinyin command on the corpus file, against a node script
+//     that reads the file, converts it with napi's phrase mode and writes
+//     the result, and against napi's in-process time; -j 4 against -j 1 on
+//     an input of at least BIG_MB MB;
+//   - the engine's own figures from tolvi_bench (creation, change of pair,
+//     1M against 100k units), tolvi_memory (one instance) and creation in
+//     a fresh process (tolvi_whole_text --create, median of 5);
+//   - the summary table of the targets, from figures of this run only.
 // Ratios are taken between figures of this same run only.
 //
 // Worker use (one process per measurement):
@@ -157,8 +163,8 @@ function main() {
     const vsNapi = r.cps / napiFast.cps;
     const vsPro = r.cps / proDefault.cps;
     const readings = r.role === '0,2' || r.role === '1,2';
-    const target = readings ? `targets x3 / x50: ${vsNapi >= 3 ? 'met' : 'missed'} / ${vsPro >= 50 ? 'met' : 'missed'}`
-                            : `target x1: ${vsNapi >= 1 ? 'met' : 'missed'}`;
+    const target = readings ? `targets x3 / x100: ${vsNapi >= 3 ? 'met' : 'missed'} / ${vsPro >= 100 ? 'met' : 'missed'}`
+                            : `target x1.5: ${vsNapi >= 1.5 ? 'met' : 'missed'}`;
     console.log(`  ${r.name.padEnd(12)} x${vsNapi.toFixed(2)} napi fastest, x${vsPro.toFixed(1)} pinyin-pro default  (${target})`);
   }
 
@@ -166,6 +172,8 @@ function main() {
   const napiMod = path.join(a.modules, PEER_MODULES.napi);
   const proMod = path.join(a.modules, PEER_MODULES.pro);
   const starts = [
+    ['true', 'true', []],
+    ['cat', 'cat', [], { input: SHORT + '\n' }],
     ['node (empty script)', process.execPath, ['-e', '0']],
     ['napi', process.execPath, ['-e', `console.log(require(${JSON.stringify(napiMod)}).pinyinString('${SHORT}',{style:1}))`]],
     ['pinyin-pro', process.execPath, ['-e', `console.log(require(${JSON.stringify(proMod)}).pinyin('${SHORT}'))`]],
@@ -197,9 +205,17 @@ function main() {
   }
   const out = { ...opts, stdio: ['ignore', 'ignore', 'pipe'] };
   const cliMs = wall(cli, ['-q', corpusFile], RUNS, out);
+  // The same job done with napi's phrase mode by a node script: read the
+  // file, convert it, write the result.
+  const napiScript = `const fs=require('fs');const m=require(${JSON.stringify(napiMod)});` +
+    `fs.writeSync(1,m.pinyinString(fs.readFileSync(${JSON.stringify(corpusFile)},'utf8'),` +
+    `{style:1,segment:true,segmenter:'phrase'}))`;
+  const nodeMs = wall(process.execPath, ['-e', napiScript], RUNS, out);
   console.log(`\ntolvipinyin on the corpus file (wall, start-up included, median of 5): ${cliMs.toFixed(1)} ms`);
+  console.log(`  node script with napi phrase mode (read, convert, write; wall): ${nodeMs.toFixed(1)} ms; ` +
+              `ratio ${(cliMs / nodeMs).toFixed(2)}`);
   console.log(`  napi phrase mode whole text in process: ${napiPhrase.ms.toFixed(1)} ms; ` +
-              `ratio ${(cliMs / napiPhrase.ms).toFixed(2)} (target at most 0.5: ${cliMs <= napiPhrase.ms / 2 ? 'met' : 'missed'})`);
+              `ratio ${(cliMs / napiPhrase.ms).toFixed(2)}`);
   const bigMb = Number(a['big-mb']);
   const copies = Math.ceil(bigMb * 1e6 / Buffer.byteLength(corpus));
   fs.writeFileSync(bigFile, new Array(copies).fill(corpus).join('\r\n'));
@@ -207,7 +223,70 @@ function main() {
   const j1 = wall(cli, ['-q', '-j', '1', bigFile], 3, out);
   const j4 = wall(cli, ['-q', '-j', '4', bigFile], 3, out);
   console.log(`tolvipinyin on ${(bigBytes / 1e6).toFixed(0)} MB (median of 3): -j 1 ${j1.toFixed(0)} ms, ` +
-              `-j 4 ${j4.toFixed(0)} ms, speed-up x${(j1 / j4).toFixed(2)} (target at least 3: ${j1 / j4 >= 3 ? 'met' : 'missed'})`);
+              `-j 4 ${j4.toFixed(0)} ms, speed-up x${(j1 / j4).toFixed(2)}`);
+
+  // The engine's own figures.
+  const engine = engineFigures(bin, opts);
+  const startRatio = startMs.tolvipinyin;
+  const table = [
+    ['readings (0,2) / (1,2) vs napi fastest', ratios(rows, ['0,2', '1,2'], napiFast), 'at least 3x'],
+    ['readings vs pinyin-pro default', ratios(rows, ['0,2', '1,2'], proDefault), 'at least 100x'],
+    ['inline (0,1) / (1,1) vs napi fastest', ratios(rows, ['0,1', '1,1'], napiFast), 'at least 1.5x'],
+    ['annotated (0,0) / (1,0) vs napi fastest', ratios(rows, ['0,0', '1,0'], napiFast), 'at least 1.5x'],
+    ['fresh tolvipinyin converting one short string',
+     `${startRatio.toFixed(1)} ms (true ${startMs.true.toFixed(1)} ms, cat ${startMs.cat.toFixed(1)} ms)`,
+     'at most 3 ms wall'],
+    ['tolvipinyin on the corpus file vs node script with napi phrase mode',
+     `${(cliMs / nodeMs).toFixed(2)}x (vs napi in process ${(cliMs / napiPhrase.ms).toFixed(2)}x)`,
+     'at most 0.25x'],
+    ['creation in a fresh process (cold)', `${engine.coldMs.toFixed(1)} ms (warm ${engine.createMs.toFixed(1)} ms)`,
+     'at most 8 ms cold'],
+    ['change of pair, slowest of the six', `${engine.changeMs.toFixed(2)} ms, ` +
+     `${(engine.changeMs / engine.createMs).toFixed(2)} of creation`, 'at most 1/4 of creation'],
+    ['one instance (heap, largest over the six preparations)', `${(engine.instanceKb / 1024).toFixed(1)} MB`,
+     'at most 32 MB'],
+    ['time for 1M units / time for 100k', engine.growth, 'at most 11x in every layout'],
+  ];
+  console.log('\nSummary (figures of this run)');
+  for (const [what, now, target] of table) console.log(`| ${what} | ${now} | ${target} |`);
+}
+
+// "x/y" ratios of this project's pairs over a peer mode.
+function ratios(rows, pairs, peer) {
+  return pairs.map((p) => rows.find((r) => r.peer === 'tolvi' && r.role === p))
+    .map((r) => `${(r.cps / peer.cps).toFixed(2)}x`).join(' / ');
+}
+
+// Creation, change of pair and growth from tolvi_bench; the instance from
+// tolvi_memory; cold creation from fresh processes.
+function engineFigures(bin, opts) {
+  const bench = run(path.join(bin, 'tolvi_bench'), [
+    '--benchmark_filter=BM_Create|BM_ChangePair|BM_Convert_._./(100000|1000000)/',
+    '--benchmark_repetitions=3', '--benchmark_report_aggregates_only=true',
+    '--benchmark_format=json'], opts);
+  const medians = {};
+  for (const b of JSON.parse(bench.stdout).benchmarks) {
+    if (b.aggregate_name === 'median') medians[b.run_name] = b.real_time * unitMs(b.time_unit);
+  }
+  const createMs = medians['BM_Create/real_time'];
+  const changeMs = Math.max(...Object.keys(medians).filter((k) => k.startsWith('BM_ChangePair'))
+    .map((k) => medians[k]));
+  const growth = ['0_0', '1_0', '0_1', '1_1', '0_2', '1_2'].map((p) => {
+    const ratio = medians[`BM_Convert_${p}/1000000/real_time`] / medians[`BM_Convert_${p}/100000/real_time`];
+    return `(${p.replace('_', ',')}) ${ratio.toFixed(1)}x`;
+  }).join(', ');
+  const memory = run(path.join(bin, 'tolvi_memory'), [], opts).stdout;
+  const instanceKb = Number((/instance heap, largest over the six preparations:\s+(\d+) kB/.exec(memory) || [])[1]);
+  const colds = [];
+  for (let i = 0; i < RUNS; ++i) {
+    const r = run(path.join(bin, 'tolvi_whole_text'), ['--create'], opts);
+    colds.push(Number(/create_ms ([\d.]+)/.exec(r.stdout)[1]));
+  }
+  return { createMs, changeMs, growth, instanceKb, coldMs: median(colds) };
+}
+
+function unitMs(unit) {
+  return { ns: 1e-6, us: 1e-3, ms: 1, s: 1e3 }[unit];
 }
 
 main();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Peer comparison: installs pinyin-pro and @napi-rs/pinyin into a temporary
 # folder, builds a corpus of a few MB from the evaluation sentences, and
-# measures the peers and this project side by side in one run (see
-# compare.js for what is measured). Usage, from the repository root:
+# measures the peers and this project side by side in one run, ending with a
+# summary table of every target (see compare.js for what is measured; the
+# engine's own figures come from tolvi_bench and tolvi_memory of the same
+# build). Usage, from the repository root:
 #
 #   bash bench/peers/compare.sh [BUILD_DIR]
 #
