@@ -65,7 +65,7 @@ TEST(DictBuild, SkipsEveryKindOfBadEntryWithItsLineAndReason) {
     const char* fault;  // a part of the reported reason
   };
   const Case cases[] = {
-      {"中国\tzhōng", "1 syllables for 2 characters"},
+      {"中国\tzhōng", "1 syllable for 2 characters"},
       {"中国\tzhōng guó rén", "3 syllables for 2 characters"},
       {"中\U00020000\tzhōng guó", "outside the Basic Multilingual Plane"},
       {"中a\tzhōng ā", "non-Han character U+0061"},

@@ -244,13 +244,32 @@ TEST(DictCommand, BuildWritesAFolderThatPassesCheckAndReportsSkips) {
                         out, err),
             0)
       << err.str();
-  EXPECT_NE(out.str().find("1 entries skipped"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("1 entry skipped"), std::string::npos) << out.str();
   std::ostringstream check_out, check_err;
   EXPECT_EQ(RunDictTool({"check", out_dir.string()}, check_out, check_err), 0) << check_err.str();
   std::ifstream listed(report);
   std::string line;
   std::getline(listed, line);
   EXPECT_EQ(line, words.string() + ":4: a word must have 2 to 4 characters, this one has 1");
+}
+
+TEST(DictCommand, BuildCountsTheSkipsByKind) {
+  fixtures::TempFolder work;
+  const std::filesystem::path chars = work.path() / "chars.txt";
+  const std::filesystem::path words = work.path() / "words.txt";
+  WriteBytes(chars, "中\tzhōng\n国\tguó\n");
+  // Two count mismatches, one of them of a single syllable.
+  WriteBytes(words,
+             "中国\tzhōng guó\n中国人\tzhōng guó rén\n中华民族\tzhōng huá mín zú\n"
+             "中华\tzhōng\n国人\tguó rén mín\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(RunDictTool({"build", (work.path() / "dict").string(), "--chars", chars.string(),
+                         "--words", words.string()},
+                        out, err),
+            0)
+      << err.str();
+  EXPECT_NE(out.str().find("2 entries skipped\n  2  syllables for\n"), std::string::npos)
+      << out.str();
 }
 
 }  // namespace

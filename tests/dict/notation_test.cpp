@@ -223,7 +223,7 @@ TEST(NotationFolder, CommandLine) {
       {{"notation", "--to", "zhuyin", src, dst}, 0, ""},
       {{"notation", "--to=initials", src, dst}, 0, ""},
       {{"notation", "--to", "pinyin", src, dst}, 2,
-       "unknown notation 'pinyin' (use numbers none zhuyin initials)"},
+       "unknown notation 'pinyin' (use numbers, none, zhuyin or initials)"},
       {{"notation", src, dst}, 2, "usage:"},
       {{"notation", "--to", "none", src}, 2, "usage:"},
       {{"notation", src, dst, "--to"}, 2, "--to needs a notation"},

@@ -5,10 +5,12 @@
 #include <functional>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "tools/dict/notation.h"
+#include "tools/dict/text_rules.h"
 
 namespace tolvi::cli {
 
@@ -70,16 +72,15 @@ void AddChoice(CLI::App& app, const char* names, const char* value_name, const c
                std::vector<Choice> choices, std::uint8_t& target) {
   AddValue(app, names, value_name,
            [what, choices = std::move(choices), &target](const std::string& value) {
-             std::string words;
-             for (std::size_t i = 0; i < choices.size(); ++i) {
-               if (value == choices[i].word) {
-                 target = choices[i].value;
+             std::vector<std::string_view> words;
+             for (const Choice& choice : choices) {
+               if (value == choice.word) {
+                 target = choice.value;
                  return std::string();
                }
-               words += i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ";
-               words += choices[i].word;
+               words.push_back(choice.word);
              }
-             return "unknown " + std::string(what) + " '" + value + "' (use " + words + ")";
+             return dict::UnknownChoice(what, value, words);
            });
 }
 

@@ -202,7 +202,7 @@ void Builder::AddWordLine(const std::string& name, const SourceLine& line) {
   }
   if (word.syllables.size() != word.chars.size()) {
     Skip(name, line.number,
-         std::to_string(word.syllables.size()) + " syllables for " +
+         Count(word.syllables.size(), "syllable", "syllables") + " for " +
              std::to_string(word.chars.size()) + " characters");
     return;
   }

@@ -9,6 +9,7 @@
 
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/notation.h"
+#include "tools/dict/text_rules.h"
 #include "tools/toolbox/io.h"
 #include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
@@ -67,6 +68,8 @@ std::string ReasonKind(const std::string& fault) {
   for (const char* kind : kKinds) {
     if (fault.find(kind) != std::string::npos) return kind;
   }
+  // A count mismatch of one syllable reads "1 syllable for 2 characters".
+  if (fault.find(" syllable for ") != std::string::npos) return "syllables for";
   return "other";
 }
 
@@ -115,7 +118,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   out << "tolvi-dict: " << built.characters << " characters, " << built.words[0]
       << " two-, " << built.words[1] << " three- and " << built.words[2]
       << " four-character words written to " << args[1] << "\n";
-  out << "tolvi-dict: " << built.skipped.size() << " entries skipped";
+  out << "tolvi-dict: " << Count(built.skipped.size(), "entry", "entries") << " skipped";
   if (!report_path.empty()) out << " (listed in " << report_path << ")";
   out << "\n";
   for (const auto& [kind, count] : kinds) out << "  " << count << "  " << kind << "\n";
@@ -171,9 +174,8 @@ int ConvertNotation(const std::vector<std::string>& args, std::ostream& out, std
   }
   const std::optional<Notation> notation = NotationByName(*name);
   if (!notation) {
-    err << "tolvi-dict: unknown notation '" << *name << "' (use";
-    for (const Notation known : kNotations) err << ' ' << NotationName(known);
-    err << ")\n";
+    err << "tolvi-dict: "
+        << UnknownChoice("notation", *name, {kNotationNames.begin(), kNotationNames.end()}) << "\n";
     return 2;
   }
   // A fault (with its file and line) is reported by RunDictTool.

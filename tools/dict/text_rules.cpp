@@ -18,6 +18,24 @@ std::string Quoted(std::string_view text) {
   return quoted;
 }
 
+std::string Count(std::size_t count, std::string_view one, std::string_view more) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : more;
+  return text;
+}
+
+std::string UnknownChoice(std::string_view what, std::string_view value,
+                          const std::vector<std::string_view>& words) {
+  std::string text = "unknown " + std::string(what) + " " + Quoted(value) + " (use ";
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == words.size() ? " or " : ", ";
+    text += words[i];
+  }
+  text += ')';
+  return text;
+}
+
 std::string CodeName(char32_t code) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(code));

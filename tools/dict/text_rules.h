@@ -3,9 +3,11 @@
 #ifndef TOLVI_TOOLS_DICT_TEXT_RULES_H_
 #define TOLVI_TOOLS_DICT_TEXT_RULES_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/toolbox/utf8.h"
 
@@ -23,6 +25,16 @@ using toolbox::EncodeUtf8;
 
 // The text between single quotes, for reports.
 std::string Quoted(std::string_view text);
+
+// `count` and the word for it, for reports: Count(1, "entry", "entries") is
+// "1 entry", Count(2, ...) "2 entries".
+std::string Count(std::size_t count, std::string_view one, std::string_view more);
+
+// The fault of a `what` given as `value` that is none of `words`, worded
+// alike by both commands: "unknown notation 'pinyin' (use numbers, none,
+// zhuyin or initials)".
+std::string UnknownChoice(std::string_view what, std::string_view value,
+                          const std::vector<std::string_view>& words);
 
 // "U+4E2D"
 std::string CodeName(char32_t code);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/text_rules.h"
 #include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
 
@@ -17,12 +18,8 @@ namespace {
 constexpr const char* kLayeredUsage =
     "usage: tolvi-dict build [--base DIR] --words FILE... --out DIR\n";
 
+using dict::Count;
 using toolbox::PathToUtf8;
-
-// "1 entry", "2 entries".
-std::string Count(std::size_t count, const char* one, const char* more) {
-  return std::to_string(count) + " " + (count == 1 ? one : more);
-}
 
 // Whether `a` and `b` name the same folder (both must exist to compare).
 bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -93,9 +93,9 @@ std::string ParseEntry(const std::vector<std::u32string_view>& fields, UserEntry
   const std::size_t syllables = fields.size() - 1;
   if (syllables == 0) return "no reading after " + dict::Quoted(dict::EncodeUtf8(word));
   if (syllables != word.size()) {
-    return std::to_string(syllables) + (syllables == 1 ? " syllable" : " syllables") + " for " +
-           std::to_string(word.size()) + (word.size() == 1 ? " character" : " characters") +
-           " in " + dict::Quoted(dict::EncodeUtf8(word)) + " (one syllable per character)";
+    return dict::Count(syllables, "syllable", "syllables") + " for " +
+           dict::Count(word.size(), "character", "characters") + " in " +
+           dict::Quoted(dict::EncodeUtf8(word)) + " (one syllable per character)";
   }
   entry.word.assign(word.begin(), word.end());
   for (std::size_t s = 1; s < fields.size(); ++s) {
@@ -155,8 +155,8 @@ UserList ReadUserList(const std::filesystem::path& file) {
   if (!faults.empty()) {
     std::string fault = faults.front().fault;
     if (faults.size() > 1) {
-      fault += " (and " + std::to_string(faults.size() - 1) + " more faulty line" +
-               (faults.size() > 2 ? "s" : "") + ")";
+      fault +=
+          " (and " + dict::Count(faults.size() - 1, "more faulty line", "more faulty lines") + ")";
     }
     throw DictionaryError(DictionaryFault::kMalformed, file, faults.front().line, fault);
   }
