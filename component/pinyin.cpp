@@ -23,7 +23,6 @@ Pinyin::Pinyin(std::shared_ptr<CharTable> table, std::uint8_t Flag0, std::uint8_
     : table_(std::move(table)), table_shared_(true) {
   CurFlag1 = flag1;
   CurFlag0 = Flag0;
-  char_num_ = 75;
   prepared_ = true;
 }
 

@@ -1,12 +1,13 @@
 // The conversion of one input stream with one or more workers.
 //
-// Each worker owns its own Pinyin instance for as long as it runs (an
-// instance serves one call at a time and instances share nothing), takes
-// whole batches from a queue and converts them; the calling thread reads
-// the batches and writes the results strictly in input order, so the output
-// is the same for any number of workers. At most a fixed number of batches
-// (twice the workers, plus one) are read but not yet written, which keeps
-// memory flat however long the input is.
+// Each worker holds a Pinyin instance of its own for as long as it runs (an
+// instance serves one call at a time; the command's instances all read one
+// table, loaded and prepared once for the run's selector pair: see
+// PinyinPool), takes whole batches from a queue and converts them; the
+// calling thread reads the batches and writes the results strictly in input
+// order, so the output is the same for any number of workers. At most a
+// fixed number of batches (twice the workers, plus one) are read but not
+// yet written, which keeps memory flat however long the input is.
 
 #ifndef TOLVI_TOOLS_CLI_PIPELINE_H_
 #define TOLVI_TOOLS_CLI_PIPELINE_H_
