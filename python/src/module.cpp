@@ -14,11 +14,13 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,13 +98,18 @@ py::str FromUtf16(const std::u16string& units) {
 // Frees a buffer of more than kKeptUnits units when it goes out of scope.
 constexpr std::size_t kKeptUnits = std::size_t{1} << 24;
 struct BufferTrim {
-  std::u16string& first;
-  std::u16string& second;
+  std::u16string& units;
   ~BufferTrim() {
-    if (first.capacity() > kKeptUnits) std::u16string().swap(first);
-    if (second.capacity() > kKeptUnits) std::u16string().swap(second);
+    if (units.capacity() > kKeptUnits) std::u16string().swap(units);
   }
 };
+
+// The maximum code point that gives a new str the kind of `level` (see
+// EngineResult).
+Py_UCS4 MaxOfLevel(int level) {
+  static constexpr Py_UCS4 kMax[] = {0x7F, 0xFF, 0xFFFF, 0x10FFFF};
+  return kMax[level];
+}
 
 class PyPinyin {
  public:
@@ -135,34 +142,27 @@ class PyPinyin {
 
   // A str goes to the engine as UTF-16 straight from the code points the
   // str object holds, and the result comes back the same way, without UTF-8
-  // in between: the text is read while the lock is released (the str is
-  // immutable and `text` keeps it alive).
+  // in between: the text is converted while the lock is released (the str
+  // is immutable and `text` keeps it alive), the lock is taken again to
+  // make the result's str, of the length and kind the conversion tallied,
+  // and released again while the result is written into it.
   py::object ConvertStr(const py::object& text, Layout layout, std::int16_t char_num) {
     PyObject* object = text.ptr();
     const int kind = PyUnicode_KIND(object);
     const void* data = PyUnicode_DATA(object);
     const auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
-    // Work buffers of this thread, kept between calls so that their memory
-    // is not mapped afresh for every text (up to kKeptUnits each).
-    static thread_local EngineText engine;
+    // The engine's result, in a buffer of this thread kept between calls so
+    // that its memory is not mapped afresh for every text (up to
+    // kKeptUnits).
     static thread_local EngineResult result;
-    const BufferTrim trim{engine.units, result.units};
+    const BufferTrim trim{result.units};
     std::size_t fault = 0;
     bool valid = false;
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
-      if (kind == PyUnicode_1BYTE_KIND) {
-        valid = ToEngineText(static_cast<const std::uint8_t*>(data), size, engine, fault);
-      } else if (kind == PyUnicode_2BYTE_KIND) {
-        valid = ToEngineText(static_cast<const std::uint16_t*>(data), size, engine, fault);
-      } else {
-        valid = ToEngineText(static_cast<const std::uint32_t*>(data), size, engine, fault);
-      }
-      if (valid) {
-        pinyin_->CharNum(char_num);
-        ConvertEngineText(*pinyin_, engine, layout, result);
-      }
+      pinyin_->CharNum(char_num);
+      valid = ConvertCodePoints(*pinyin_, data, kind, size, layout, result, fault);
     }
     if (!valid) {
       const Py_UCS4 point = PyUnicode_READ(kind, data, static_cast<Py_ssize_t>(fault));
@@ -172,20 +172,16 @@ class PyPinyin {
                             " at index " + std::to_string(fault) +
                             ", which has no UTF-8 form: only valid Unicode text is converted");
     }
-    const std::size_t count = result.code_points;
-    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(count), result.max_point);
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(result.code_points),
+                                  MaxOfLevel(result.level));
     if (str == nullptr) throw py::error_already_set();
-    switch (PyUnicode_KIND(str)) {
-      case PyUnicode_1BYTE_KIND:
-        WriteCodePoints(result, static_cast<std::uint8_t*>(PyUnicode_1BYTE_DATA(str)));
-        break;
-      case PyUnicode_2BYTE_KIND:
-        WriteCodePoints(result, reinterpret_cast<char16_t*>(PyUnicode_2BYTE_DATA(str)));
-        break;
-      default:
-        WriteCodePoints(result, reinterpret_cast<char32_t*>(PyUnicode_4BYTE_DATA(str)));
+    py::object out = py::reinterpret_steal<py::object>(str);
+    {
+      // The new str is referenced from here alone until it is returned.
+      py::gil_scoped_release release;
+      WriteCodePoints(result, PyUnicode_DATA(str));
     }
-    return py::reinterpret_steal<py::object>(str);
+    return out;
   }
 
   void ConvertFilePath(const std::filesystem::path& source, const std::filesystem::path& target,

@@ -8,12 +8,19 @@
 
 #include "tools/cli/batches.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TOLVI_PYTHON_SSE2 1
+#else
+#define TOLVI_PYTHON_SSE2 0
+#endif
+
 namespace tolvi::python {
 
 namespace {
 
-// Units of engine text converted per call of the engine, cut at a line
-// break. The result does not depend on it; a batch of this size keeps the
+// Units of engine text (for a str, code points) converted per call of the
+// engine, cut at a line break. The result does not depend on it; a batch of this size keeps the
 // engine's working set in the caches, which makes batches faster than one
 // call for a whole text of megabytes.
 constexpr std::size_t kBatchUnits = std::size_t{1} << 16;
@@ -97,103 +104,269 @@ std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
   return out;
 }
 
+namespace {
+
+// Code points looked at together: when none of a group needs more than a
+// copy (the usual case), the group is copied whole, with vector
+// instructions where the machine has them; otherwise its code points are
+// taken one at a time.
+constexpr std::size_t kGroup = 8;
+
+inline bool IsSurrogate(std::uint32_t value) { return value - 0xD800u < 0x800u; }
+
+// Copies the group of source code points at `in` to `out` as UTF-16 when
+// none of them needs care: a surrogate, one above U+FFFF, or `line_feed`.
+// Returns false otherwise; `out` then holds anything.
 template <class CodePoint>
-bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault) {
-  engine.units.clear();
-  engine.lf_text = true;
-  // One pass, which the compiler vectorises, for what the copy needs to
-  // know: any surrogate code point, how many above U+FFFF, how many LF.
-  bool surrogate = false;
-  std::size_t astral = 0;
-  std::size_t line_feeds = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint32_t value = text[i];
-    surrogate |= value - 0xD800u < 0x800u;
-    astral += value > 0xFFFF;
-    line_feeds += value == u'\n';
+inline bool CopySourceGroup(const CodePoint* in, char16_t* out, std::int32_t line_feed) {
+  bool special = false;
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    const std::uint32_t value = in[k];
+    special |= value > 0xFFFF || IsSurrogate(value) || value == static_cast<std::uint32_t>(line_feed);
+    out[k] = static_cast<char16_t>(value);
   }
-  if (surrogate) {
-    fault = 0;
-    while (static_cast<std::uint32_t>(text[fault]) - 0xD800u >= 0x800u) ++fault;
+  return !special;
+}
+
+// Copies the group of result units at `in` to `out`, of the width of
+// `Out`, when none of them is a surrogate or `carriage_return`. Returns
+// false otherwise; `out` then holds anything.
+template <class Out>
+inline bool CopyResultGroup(const char16_t* in, Out* out, char16_t carriage_return) {
+  bool special = false;
+  for (std::size_t k = 0; k < kGroup; ++k) {
+    special |= IsSurrogate(in[k]) || in[k] == carriage_return;
+    out[k] = static_cast<Out>(in[k]);
+  }
+  return !special;
+}
+
+#if TOLVI_PYTHON_SSE2
+inline __m128i Load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
+inline void Store(void* at, __m128i value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); }
+
+template <>
+inline bool CopySourceGroup(const std::uint32_t* in, char16_t* out, std::int32_t line_feed) {
+  const __m128i low = Load(in);
+  const __m128i high = Load(in + 4);
+  const __m128i lf = _mm_set1_epi32(line_feed);
+  const __m128i top = _mm_set1_epi32(~0x7FF);
+  const __m128i surrogate = _mm_set1_epi32(0xD800);
+  // Lanes above U+FFFF have bits above the sixteenth.
+  const __m128i wide = _mm_srli_epi32(_mm_or_si128(low, high), 16);
+  const __m128i special = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(low, top), surrogate),
+                   _mm_cmpeq_epi32(_mm_and_si128(high, top), surrogate)),
+      _mm_or_si128(_mm_cmpeq_epi32(low, lf), _mm_cmpeq_epi32(high, lf)));
+  if (_mm_movemask_epi8(special) != 0 ||
+      _mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF) {
     return false;
   }
-  const CodePoint* const end = text + size;
-  const CodePoint* first_lf = std::find(text, end, CodePoint{'\n'});
-  if (first_lf != end && first_lf != text && first_lf[-1] == CodePoint{'\r'}) {
-    engine.lf_text = false;
-  }
-  const std::size_t breaks = engine.lf_text ? line_feeds : 0;
-  // Room for the CR before each LF of LF text and for the second unit of
-  // each code point above U+FFFF.
-  engine.units.resize(size + breaks + astral);
-  char16_t* out = engine.units.data();
-  // Runs without a line feed of LF text or a code point above U+FFFF are
-  // copied (widened or narrowed) whole.
-  const bool lf_text = engine.lf_text;
-  const CodePoint* in = text;
-  while (in != end) {
-    const CodePoint* run = in;
-    while (run != end && static_cast<std::uint32_t>(*run) <= 0xFFFF &&
-           !(lf_text && *run == CodePoint{'\n'})) {
-      ++run;
-    }
-    out = std::copy(in, run, out);
-    if (run == end) break;
-    const std::uint32_t value = *run;
-    if (value == u'\n') {
-      *out++ = u'\r';
-      *out++ = u'\n';
-    } else {
-      *out++ = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
-      *out++ = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
-    }
-    in = run + 1;
-  }
+  // Signed packing, the lanes moved down by 0x8000 and back.
+  const __m128i bias32 = _mm_set1_epi32(0x8000);
+  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(low, bias32), _mm_sub_epi32(high, bias32));
+  Store(out, _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
   return true;
 }
 
-template bool ToEngineText(const std::uint8_t*, std::size_t, EngineText&, std::size_t&);
-template bool ToEngineText(const std::uint16_t*, std::size_t, EngineText&, std::size_t&);
-template bool ToEngineText(const std::uint32_t*, std::size_t, EngineText&, std::size_t&);
+template <>
+inline bool CopySourceGroup(const std::uint16_t* in, char16_t* out, std::int32_t line_feed) {
+  const __m128i units = Load(in);
+  const __m128i special = _mm_or_si128(
+      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))),
+                      _mm_set1_epi16(static_cast<short>(0xD800))),
+      _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(line_feed))));
+  if (_mm_movemask_epi8(special) != 0) return false;
+  Store(out, units);
+  return true;
+}
 
-namespace {
-
-// Where the batch starting at `start` ends: just past the last CR LF at or
-// before start + kBatchUnits that has at least one unit after it (so that
-// no batch is the empty tail of the text), else past the first one after
-// that; the end of the text when there is none.
-std::size_t BatchEnd(const std::u16string& units, std::size_t start) {
-  const std::size_t size = units.size();
-  if (size - start <= kBatchUnits) return size;
-  for (std::size_t i = start + kBatchUnits; i > start + 1; --i) {
-    if (units[i - 1] == u'\n' && units[i - 2] == u'\r') return i;
+template <>
+inline bool CopySourceGroup(const std::uint8_t* in, char16_t* out, std::int32_t line_feed) {
+  const __m128i bytes = _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(in)));
+  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(line_feed)))) &
+       0xFF) != 0) {
+    return false;
   }
-  for (std::size_t i = start + kBatchUnits; i + 1 < size; ++i) {
-    if (units[i] == u'\n' && units[i - 1] == u'\r') return i + 1;
+  Store(out, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+  return true;
+}
+
+// The result units of a group, or none when one is a surrogate or
+// `carriage_return`.
+inline bool PlainResultGroup(const char16_t* in, char16_t carriage_return, __m128i& units) {
+  units = Load(in);
+  const __m128i special = _mm_or_si128(
+      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))),
+                      _mm_set1_epi16(static_cast<short>(0xD800))),
+      _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(carriage_return))));
+  return _mm_movemask_epi8(special) == 0;
+}
+
+template <>
+inline bool CopyResultGroup(const char16_t* in, char16_t* out, char16_t carriage_return) {
+  __m128i units;
+  if (!PlainResultGroup(in, carriage_return, units)) return false;
+  Store(out, units);
+  return true;
+}
+
+template <>
+inline bool CopyResultGroup(const char16_t* in, char32_t* out, char16_t carriage_return) {
+  __m128i units;
+  if (!PlainResultGroup(in, carriage_return, units)) return false;
+  Store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));
+  Store(out + 4, _mm_unpackhi_epi16(units, _mm_setzero_si128()));
+  return true;
+}
+
+// Written only at one-byte levels, where every unit is below 0x100.
+template <>
+inline bool CopyResultGroup(const char16_t* in, std::uint8_t* out, char16_t carriage_return) {
+  __m128i units;
+  if (!PlainResultGroup(in, carriage_return, units)) return false;
+  _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(out)), _mm_packus_epi16(units, units));
+  return true;
+}
+#endif
+
+// Where the batch starting at `start` ends: just past the last line break
+// at or before start + kBatchUnits (in LF text each LF, in CR LF text each
+// LF after a CR), else past the first one after that; the end of the text
+// when there is none, or when the rest fits in one batch. Every batch but
+// the last is followed by at least one code point, so that none is the
+// empty tail of the text.
+template <class CodePoint>
+std::size_t BatchEnd(const CodePoint* text, std::size_t size, std::size_t start, bool lf_text) {
+  if (size - start <= kBatchUnits) return size;
+  const auto is_break = [&](std::size_t end) {  // a line break just before `end`
+    return text[end - 1] == CodePoint{'\n'} &&
+           (lf_text || (end - 2 >= start && text[end - 2] == CodePoint{'\r'}));
+  };
+  for (std::size_t end = start + kBatchUnits; end > start + 1; --end) {
+    if (is_break(end)) return end;
+  }
+  for (std::size_t end = start + kBatchUnits + 1; end < size; ++end) {
+    if (is_break(end)) return end;
   }
   return size;
 }
 
-}  // namespace
+// The engine text of text[start, end) into `units`: code points above
+// U+FFFF as surrogate pairs, each LF of LF text as CR LF. Returns false,
+// with the index of the code point in `fault`, at a surrogate code point.
+template <class CodePoint>
+bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool lf_text,
+               std::u16string& units, std::size_t& fault) {
+  units.resize(2 * (end - start));  // room for two units a code point
+  char16_t* out = units.data();
+  // One code point of a group that needs more than a copy.
+  const auto put = [&](std::size_t i) {
+    const std::uint32_t value = text[i];
+    if (value == u'\n' && lf_text) {
+      *out++ = u'\r';
+      *out++ = u'\n';
+    } else if (value > 0xFFFF) {
+      *out++ = static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
+    } else if (IsSurrogate(value)) {
+      fault = i;
+      return false;
+    } else {
+      *out++ = static_cast<char16_t>(value);
+    }
+    return true;
+  };
+  // The LF a group must not hold to be copied whole; none in CR LF text.
+  const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : -1;
+  std::size_t i = start;
+  for (; end - i >= kGroup; i += kGroup) {
+    if (CopySourceGroup(text + i, out, line_feed)) {
+      out += kGroup;
+      continue;
+    }
+    for (std::size_t k = 0; k < kGroup; ++k) {
+      if (!put(i + k)) return false;
+    }
+  }
+  for (; i < end; ++i) {
+    if (!put(i)) return false;
+  }
+  units.resize(static_cast<std::size_t>(out - units.data()));
+  return true;
+}
 
-void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
-                       EngineResult& result) {
-  std::u16string& out = result.units;
-  out.clear();
-  out.reserve(engine.units.size() * 3);
+// The least level (see EngineResult) that holds `point`.
+inline int LevelOf(char32_t point) {
+  return point < 0x80 ? 0 : point < 0x100 ? 1 : point < 0x10000 ? 2 : 3;
+}
+
+inline bool IsHigh(char16_t unit) { return unit - 0xD800u < 0x400u; }
+inline bool IsLow(char16_t unit) { return unit - 0xDC00u < 0x400u; }
+
+// A kind of unit: those whose bits under `mask` are `bits`.
+struct UnitClass {
+  char16_t mask;
+  char16_t bits;
+  bool Has(char16_t unit) const { return (unit & mask) == bits; }
+};
+constexpr UnitClass kCarriageReturn{0xFFFF, u'\r'};
+constexpr UnitClass kLineFeed{0xFFFF, u'\n'};
+constexpr UnitClass kHighSurrogate{0xFC00, 0xD800};
+constexpr UnitClass kLowSurrogate{0xFC00, 0xDC00};
+
+// How many units of `units` are of class `second` right after one of class
+// `first`, the unit before `units` (`before`, 0 for none) included.
+std::size_t CountPairs(std::u16string_view units, char16_t before, UnitClass first,
+                       UnitClass second) {
+  if (units.empty()) return 0;
+  std::size_t count = static_cast<std::size_t>(first.Has(before) && second.Has(units[0]));
+  std::size_t i = 1;
+#if TOLVI_PYTHON_SSE2
+  const auto vector_of = [](char16_t unit) { return _mm_set1_epi16(static_cast<short>(unit)); };
+  const __m128i first_mask = vector_of(first.mask);
+  const __m128i first_bits = vector_of(first.bits);
+  const __m128i second_mask = vector_of(second.mask);
+  const __m128i second_bits = vector_of(second.bits);
+  for (; i + kGroup <= units.size(); i += kGroup) {
+    const __m128i pairs = _mm_and_si128(
+        _mm_cmpeq_epi16(_mm_and_si128(Load(units.data() + i - 1), first_mask), first_bits),
+        _mm_cmpeq_epi16(_mm_and_si128(Load(units.data() + i), second_mask), second_bits));
+    // Two mask bits a unit; most groups have none.
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(pairs)) & 0x5555u; mask != 0;
+         mask &= mask - 1) {
+      ++count;
+    }
+  }
+#endif
+  for (; i < units.size(); ++i) {
+    count += static_cast<std::size_t>(first.Has(units[i - 1]) && second.Has(units[i]));
+  }
+  return count;
+}
+
+template <class CodePoint>
+bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout layout,
+             EngineResult& result, std::size_t& fault) {
+  std::u16string& units = result.units;
+  units.clear();
+  result.code_points = 0;
+  result.level = 0;
+  const CodePoint* const text_end = text + size;
+  const CodePoint* const first_lf = std::find(text, text_end, CodePoint{'\n'});
+  const bool lf_text = first_lf == text_end || first_lf == text || first_lf[-1] != CodePoint{'\r'};
+  result.lf_text = lf_text;
+  // The engine's text of one batch, kept for the thread's next call.
+  static thread_local std::u16string batch;
   char16_t max_unit = 0;
-  unsigned any_surrogate = 0;
-  std::size_t dropped = 0;
-  std::u16string batch;
-  const std::size_t size = engine.units.size();
+  bool joined = false;
   std::size_t start = 0;
   do {
-    const std::size_t end = BatchEnd(engine.units, start);
+    const std::size_t end = BatchEnd(text, size, start, lf_text);
     const bool last = end == size;
-    batch.assign(engine.units, start, end - start);
-    std::optional<std::u16string> converted = pinyin.ChangeText(batch, layout.Flag0,
-                                                                layout.flag1);
-    if (!converted) return;  // not reached: Layout holds valid pairs only
+    if (!FillBatch(text, start, end, lf_text, batch, fault)) return false;
+    std::optional<std::u16string> converted = pinyin.ChangeText(batch, layout.Flag0, layout.flag1);
+    if (!converted) return true;  // not reached: Layout holds valid pairs only
     std::u16string_view piece = *converted;
     // An annotated batch ends with CR LF, so its result ends with the empty
     // pair of lines of the empty last line; the next batch's lines take
@@ -203,96 +376,105 @@ void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
       // Room for the whole result, judged by the first batch's growth, so
       // that the buffer is not copied as it grows.
       const double growth = static_cast<double>(piece.size()) / static_cast<double>(end);
-      out.reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
+      units.reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
     }
-    const std::size_t base = out.size();
-    out.append(piece);
-    // While the piece is still in the caches: its largest unit, whether it
-    // holds a surrogate, and in LF text the CR LF pairs whose CR goes (the
-    // first unit's pair with the previous piece's last included). Loops
-    // the compiler vectorises.
-    const char16_t* units = out.data();
-    const std::size_t stop = out.size();
-    for (std::size_t i = base; i < stop; ++i) {
-      max_unit = std::max(max_unit, units[i]);
-      any_surrogate |= static_cast<unsigned>(static_cast<std::uint32_t>(units[i]) - 0xD800u < 0x800u);
+    // While the piece is in the caches: how many code points it adds (a CR
+    // dropped before each LF of LF text, each surrogate pair one code
+    // point; the pair of its first unit with the previous piece's last
+    // included), its largest unit, and whether it holds a surrogate.
+    const char16_t before = units.empty() ? u'\0' : units.back();
+    units.append(piece);
+    unsigned surrogates = 0;
+    for (const char16_t unit : piece) {
+      max_unit = std::max(max_unit, unit);
+      surrogates |= static_cast<unsigned>(IsSurrogate(unit));
     }
-    if (engine.lf_text) {
-      for (std::size_t i = std::max<std::size_t>(base, 1); i < stop; ++i) {
-        dropped += static_cast<std::size_t>((units[i - 1] == u'\r') & (units[i] == u'\n'));
-      }
+    std::size_t code_points = piece.size();
+    if (lf_text) code_points -= CountPairs(piece, before, kCarriageReturn, kLineFeed);
+    if (surrogates != 0) {
+      const std::size_t pairs = CountPairs(piece, before, kHighSurrogate, kLowSurrogate);
+      code_points -= pairs;
+      joined |= pairs > 0;
     }
+    result.code_points += code_points;
     start = end;
   } while (start < size);
-  const bool surrogates = any_surrogate != 0;
-  std::size_t pairs = 0;
-  if (surrogates) {
-    // A low surrogate right after a high one completes a pair; any other
-    // surrogate is unpaired.
-    for (std::size_t i = 1; i < out.size(); ++i) {
-      pairs += static_cast<std::size_t>((static_cast<std::uint32_t>(out[i]) - 0xDC00u < 0x400u) &
-                                        (static_cast<std::uint32_t>(out[i - 1]) - 0xD800u < 0x400u));
-    }
-  }
-  result.lf_text = engine.lf_text;
-  result.code_points = out.size() - pairs - dropped;
-  result.max_point = pairs > 0 ? char32_t{0x10FFFF}
-                     : surrogates ? std::max<char32_t>(max_unit, 0xFFFD) : max_unit;
-  result.has_surrogates = surrogates;
+  if (batch.capacity() > 8 * kBatchUnits) std::u16string().swap(batch);
+  // A surrogate left unpaired becomes U+FFFD, which max_unit (at least
+  // U+D800 then) already puts at the level of the BMP.
+  result.level = joined ? 3 : LevelOf(max_unit);
+  return true;
 }
 
-namespace {
-
-// The code point at `units[i]`, and how many units it takes: a surrogate
-// pair joined, an unpaired surrogate read as U+FFFD.
-inline char32_t CodePointAt(std::u16string_view units, std::size_t i, std::size_t& length) {
-  const char32_t unit = units[i];
-  length = 1;
-  if (unit < 0xD800 || unit > 0xDFFF) return unit;
-  if (unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-      units[i + 1] <= 0xDFFF) {
-    length = 2;
-    return 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+// Writes the units of an EngineResult as code points of the width of
+// `Out`: in LF text the CR of each CR LF dropped, surrogate pairs joined,
+// an unpaired surrogate as U+FFFD.
+template <class Out>
+void WriteAll(const EngineResult& result, Out* out) {
+  const char16_t* in = result.units.data();
+  const char16_t* const end = in + result.units.size();
+  const bool lf_text = result.lf_text;
+  // One unit of a group that needs more than a copy; returns past it.
+  const auto put = [&](const char16_t* at) {
+    const char16_t unit = *at;
+    if (unit == u'\r' && lf_text) {
+      if (at + 1 == end || at[1] != u'\n') *out++ = Out{'\r'};
+      return at + 1;
+    }
+    if (!IsSurrogate(unit)) {
+      *out++ = static_cast<Out>(unit);
+      return at + 1;
+    }
+    if (IsHigh(unit) && at + 1 != end && IsLow(at[1])) {
+      *out++ = static_cast<Out>(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (at[1] - 0xDC00u));
+      return at + 2;
+    }
+    *out++ = static_cast<Out>(0xFFFD);
+    return at + 1;
+  };
+  // The CR a group must not hold to be copied whole; in CR LF text none
+  // (U+FFFF, should it come, only takes the longer way).
+  const char16_t carriage_return = lf_text ? u'\r' : u'\uFFFF';
+  while (static_cast<std::size_t>(end - in) >= kGroup) {
+    if (CopyResultGroup(in, out, carriage_return)) {
+      out += kGroup;
+      in += kGroup;
+      continue;
+    }
+    const char16_t* const group_end = in + kGroup;
+    while (in < group_end) in = put(in);
   }
-  return 0xFFFD;
+  while (in < end) in = put(in);
 }
 
 }  // namespace
 
-template <class Out>
-void WriteCodePoints(const EngineResult& result, Out* out) {
-  const std::u16string& units = result.units;
-  if (!result.has_surrogates && !result.lf_text) {
-    std::copy(units.begin(), units.end(), out);
-    return;
-  }
-  // Runs without a surrogate or a CR before LF (which LF text drops) are
-  // copied whole.
-  const bool lf_text = result.lf_text;
-  const char16_t* const begin = units.data();
-  const char16_t* const end = begin + units.size();
-  const char16_t* in = begin;
-  while (in != end) {
-    const char16_t* run = in;
-    while (run != end && static_cast<std::uint32_t>(*run) - 0xD800u >= 0x800u &&
-           !(lf_text && *run == u'\r' && run + 1 != end && run[1] == u'\n')) {
-      ++run;
-    }
-    out = std::copy(in, run, out);
-    if (run == end) break;
-    if (*run == u'\r') {
-      in = run + 1;
-      continue;
-    }
-    std::size_t length = 1;
-    *out++ = static_cast<Out>(CodePointAt(units, static_cast<std::size_t>(run - begin), length));
-    in = run + length;
+bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
+                       Layout layout, EngineResult& result, std::size_t& fault) {
+  switch (width) {
+    case 1:
+      return Convert(pinyin, static_cast<const std::uint8_t*>(text), size, layout, result, fault);
+    case 2:
+      return Convert(pinyin, static_cast<const std::uint16_t*>(text), size, layout, result, fault);
+    default:
+      return Convert(pinyin, static_cast<const std::uint32_t*>(text), size, layout, result, fault);
   }
 }
 
-template void WriteCodePoints(const EngineResult&, std::uint8_t*);
-template void WriteCodePoints(const EngineResult&, char16_t*);
-template void WriteCodePoints(const EngineResult&, char32_t*);
+void WriteCodePoints(const EngineResult& result, void* out) {
+  switch (result.level) {
+    case 0:
+    case 1:
+      WriteAll(result, static_cast<std::uint8_t*>(out));
+      break;
+    case 2:
+      WriteAll(result, static_cast<char16_t*>(out));
+      break;
+    default:
+      WriteAll(result, static_cast<char32_t*>(out));
+  }
+}
 
 void ConvertFile(Pinyin& pinyin, const std::filesystem::path& source,
                  const std::filesystem::path& target, Layout layout) {

@@ -5,12 +5,14 @@
 // batch converter (tools/cli/batches.h): the same decoding, the same rule
 // for line breaks (the first LF decides between LF and CR LF text) and the
 // same output bytes. A Python str takes a shorter way, from its code points
-// to the engine's UTF-16 and back, by the same rules. Either way a result
+// to the engine's UTF-16 and back into the result's code points, by the
+// same rules. Either way a result
 // equals what the command writes for the same input.
 
 #ifndef TOLVI_PYTHON_TEXT_H_
 #define TOLVI_PYTHON_TEXT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -32,44 +34,38 @@ struct Layout {
 std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
                         const std::string& name);
 
-// The engine's text for a text given as code points (one byte, two bytes or
-// four bytes each, as a Python str holds them), by the command's rule for
-// line breaks: the first LF decides between CR LF text (passed on as it
-// is) and LF text (each LF becomes CR LF, a CR stays an ordinary unit).
-// Code points above U+FFFF become surrogate pairs. Returns false, with the
-// index of the offending code point in `fault`, when the text holds a
-// surrogate code point, which has no UTF-8 form and which the command
-// therefore never receives.
-struct EngineText {
-  std::u16string units;
-  bool lf_text = true;  // the result's CR LF pairs become LF again
-};
-template <class CodePoint>
-bool ToEngineText(const CodePoint* text, std::size_t size, EngineText& engine, std::size_t& fault);
-
-// Converts `engine` (already given the wanted CharNum) into `result`,
-// whose buffer is reused. The engine is called batch by batch, each batch
-// cut at a line break; the result does not depend on where.
+// The engine's result of a text given as code points, and what a Python
+// str of it needs: how many code points
+// it has as the command writes it (in LF text the CR of each CR LF
+// dropped, surrogate pairs joined, an unpaired surrogate as U+FFFD) and the
+// least level that holds them all: 0 ASCII and 1 Latin-1 (one byte a code
+// point), 2 the BMP (two bytes), 3 all of Unicode (four bytes), as a Python
+// str holds them.
 struct EngineResult {
-  // The engine's output, CR LF line breaks.
-  std::u16string units;
-  // The output as the command writes it: LF line breaks for LF text (the
-  // CR of each CR LF dropped: the text held no LF of its own, so every CR
-  // LF of the result is a line break), surrogate pairs joined, an unpaired
-  // surrogate as U+FFFD. How many code points that is, and a bound of the
-  // largest that selects the Python string's width (exact below U+10000).
+  std::u16string units;  // CR LF line breaks
   bool lf_text = true;
   std::size_t code_points = 0;
-  char32_t max_point = 0;
-  bool has_surrogates = false;
+  int level = 0;
 };
-void ConvertEngineText(Pinyin& pinyin, const EngineText& engine, Layout layout,
-                       EngineResult& result);
 
-// Writes the code points of `result` (see EngineResult) to `out`, which
-// has room for them all and units wide enough for the largest.
-template <class Out>
-void WriteCodePoints(const EngineResult& result, Out* out);
+// Converts a text given as code points (one, two or four bytes each, as a
+// Python str holds them; `width` says which) as the command converts its
+// UTF-8. Line breaks follow the command's rule: the first LF decides
+// between CR LF text (passed on as it is) and LF text (each LF goes to the
+// engine as CR LF, a CR stays an ordinary unit, and the CR of each CR LF of
+// the result is dropped). The engine is called batch by batch, each batch
+// cut after a line break (the result does not depend on where), converted
+// to UTF-16 and its result tallied while both are in the caches. Returns
+// false, with the index of the offending code point in `fault`, when the
+// text holds a surrogate code point, which has no UTF-8 form and which the
+// command therefore never receives. `pinyin` must already hold the wanted
+// CharNum.
+bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
+                       Layout layout, EngineResult& result, std::size_t& fault);
+
+// Writes the code points of `result` to `out`, which has room for
+// result.code_points of them at result.level's width.
+void WriteCodePoints(const EngineResult& result, void* out);
 
 // Converts the file `source` into the file `target` (created or replaced),
 // batch by batch with flat memory, exactly as the command converts one

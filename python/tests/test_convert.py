@@ -49,14 +49,17 @@ def test_convert_equals_command(layout, form, line_break, final_break, width):
 
 # Texts of each width a str may have (ASCII and Latin-1 one byte a
 # character, the BMP two, beyond it four), lone CR and LF on either side of
-# the deciding line break, and texts longer than the module's batches: a
-# line longer than a batch, and line breaks all through.
+# the deciding line break, runs of line breaks, and texts longer than the
+# module's batches: a line longer than a batch, line breaks all through, and
+# texts whose first batches are narrower than the rest (the result's width
+# is that of its widest character, wherever it comes).
 EDGE_TEXTS = [
     "", "\n", "\r\n", "\r", "abc", "café, naïve\n", "a\rb\n", "\nx\r\n",
-    "中国\r\n\n人\r\n", "中国\n人\r\n民\r", "𠀀\n中𠀁国\r\n",
+    "中国\r\n\n人\r\n", "中国\n人\r\n民\r", "𠀀\n中𠀁国\r\n", "\n" * 20 + "中\r\r\n\n𠀀",
     "中国人民" * 20000 + "\n" + "你好\n" * 10,
     "\n".join(SAMPLE_LINES) * 1000,
     "\r\n".join(SAMPLE_LINES[:5]) * 1000 + "\r\n",
+    "a\n" * 70000 + "é\n", "é\r\n" * 70000 + "中\r\n", "abc\n" * 40000 + "中国𠀀\n",
 ]
 
 
@@ -66,7 +69,9 @@ def test_edge_texts_equal_command(text):
     for layout in LAYOUTS:
         for form in FORMS:
             expected = run_command(text.encode("utf-8"), layout, form)
-            assert pinyin.convert(text, layout, form).encode("utf-8") == expected, (layout, form)
+            # Equal as str too: a str of a wider kind than its characters
+            # need compares unequal to the same text.
+            assert pinyin.convert(text, layout, form) == expected.decode("utf-8"), (layout, form)
             assert pinyin.convert(text.encode("utf-8"), layout, form) == expected
 
 
