@@ -5,6 +5,7 @@
 #include "tools/cli/platform.h"
 
 int main(int argc, char** argv) {
+  tolvi::cli::KeepFreedMemory();
   tolvi::cli::UseUtf8Console();
   tolvi::cli::Environment env;
   env.executable = tolvi::cli::ExecutablePath(argc > 0 ? argv[0] : "tolvipinyin");

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -133,5 +137,15 @@ std::optional<std::string> EnvironmentValue(const char* name) {
 }
 
 #endif
+
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  // Blocks of any size come from the heap, which is trimmed only when far
+  // more than the table lies free at its top.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+#endif
+}
 
 }  // namespace tolvi::cli

@@ -43,6 +43,12 @@ void SetBinaryMode(std::FILE* stream);
 // Elsewhere: nothing.
 void UseUtf8Console();
 
+// glibc: memory the program frees stays in the process for its next
+// allocations instead of going back to the system. Creating the table
+// allocates and frees several buffers of a megabyte or more in turn, and
+// each one handed back would have its pages faulted in afresh by the next
+// (about a fifth of the command's start). Elsewhere: nothing.
+void KeepFreedMemory();
 // Opens a file for binary reading by its UTF-8 name, or returns null.
 std::FILE* OpenForReading(const std::string& utf8_name);
 
