@@ -34,6 +34,12 @@ class SharedTable {
   // (Flag0, flag1) already prepared. Thread-safe.
   std::unique_ptr<Pinyin> MakePinyin() const;
 
+  // The table itself, for another reader that keeps to its pair (the
+  // command's ruby writer); it is never written.
+  std::shared_ptr<const CharTable> Table() const { return table_; }
+  std::uint8_t Flag0() const { return Flag0_; }
+  std::uint8_t flag1() const { return flag1_; }
+
  private:
   std::shared_ptr<CharTable> table_;
   std::uint8_t Flag0_;

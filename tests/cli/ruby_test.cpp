@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "component/shared_table.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/utf8.h"
 
@@ -103,6 +105,22 @@ TEST(RubyWriter, Failures) {
   const FixtureDictionary dictionary(Words());
   EXPECT_THROW(RubyWriter(dictionary.path(), 2), std::invalid_argument);
   EXPECT_THROW(RubyWriter(dictionary.path() / "missing", 0), DictionaryError);
+  // A shared table must hold the inline layout's preparation.
+  for (const std::uint8_t flag1 : {std::uint8_t{0}, std::uint8_t{2}}) {
+    EXPECT_THROW(RubyWriter(SharedTable(dictionary.path(), 0, flag1)), std::invalid_argument)
+        << int{flag1};
+  }
+}
+
+TEST(RubyWriter, OverASharedTableWritesAsOverItsOwn) {
+  const FixtureDictionary dictionary(Words());
+  const std::u16string text = u"西安好。天安门\r\n中国<b>";
+  for (const std::uint8_t form : {std::uint8_t{0}, std::uint8_t{1}}) {
+    const SharedTable shared(dictionary.path(), form, 1);
+    const RubyWriter writer(shared);
+    EXPECT_EQ(Utf8(writer.Write(text)), Utf8(RubyWriter(dictionary.path(), form).Write(text)))
+        << int{form};
+  }
 }
 
 TEST(RubyPage, EscapedTitleAndUtf8Document) {

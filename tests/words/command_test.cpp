@@ -71,7 +71,7 @@ TEST_F(WordsCommand, WordsForOneRunGiveTheOutputOfTheBuiltFolder) {
   ASSERT_EQ(built.code, 0) << built.err;
   // Several workers with small batches each make an instance of their own
   // from the layered files.
-  for (const char* layout : {"readings", "inline", "annotated"}) {
+  for (const char* layout : {"readings", "inline", "annotated", "ruby"}) {
     for (const char* jobs : {"1", "3"}) {
       const Outcome with_words = Convert({"-d", Base(), "--words", first, "--words", second, "-l",
                                           layout, "-j", jobs, "--batch-size", "4"},

@@ -348,14 +348,14 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   std::optional<RubyWriter> ruby;
   std::vector<std::filesystem::path> word_lists;
   for (const std::string& list : options.word_lists) word_lists.push_back(PathFromUtf8(list));
-  // Every worker reads one table prepared for the run's pair alone; the
-  // ruby writer works on the inline layout's preparation.
+  // Every worker reads one table prepared for the run's pair alone; for
+  // ruby that is the inline layout's preparation, and the ruby writer reads
+  // the same table.
   const SelectorPair pair{options.Flag0, options.flag1 == kRubyLayout ? std::uint8_t{1}
                                                                        : options.flag1};
   try {
     if (word_lists.empty()) {
       pool.emplace(*folder, options.width, std::nullopt, pair);
-      if (options.flag1 == kRubyLayout) ruby.emplace(*folder, options.Flag0);
     } else {
       // A notation folder holds its syllables in that notation; the lists'
       // are rewritten to match.
@@ -364,9 +364,9 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
         notation = dict::kNotations.at(options.notation - 1u);
       }
       DictionaryFiles layered = words::ReadLayeredDictionary(*folder, word_lists, notation);
-      if (options.flag1 == kRubyLayout) ruby.emplace(layered, options.Flag0);
       pool.emplace(*folder, options.width, std::move(layered), pair);
     }
+    if (options.flag1 == kRubyLayout) ruby.emplace(*pool->Shared());
   } catch (...) {
     const Failure failure =
         Classify(std::current_exception(), "loading the dictionary", word_lists);

@@ -62,6 +62,10 @@ class PinyinPool {
   // lines cannot be cut. Throws DictionaryError.
   std::optional<LineCuts> LineCutsFor(std::uint8_t Flag0, std::uint8_t flag1);
 
+  // The table every instance reads, or nullptr for a pool made without
+  // `shared`.
+  const SharedTable* Shared() const { return shared_ ? &*shared_ : nullptr; }
+
  private:
   std::filesystem::path folder_;
   std::int16_t char_num_;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "component/shared_table.h"
 #include "convert/scan.h"
 #include "dictionary/char_table.h"
 #include "dictionary/reader.h"
@@ -71,25 +72,38 @@ std::uint8_t CheckedForm(std::uint8_t Flag0) {
   return Flag0;
 }
 
+// `table`, loaded, with the inline layout's preparation: syllables without
+// trailing spaces, with dividing marks and hyphens in the word form.
+std::shared_ptr<const CharTable> Prepared(std::shared_ptr<CharTable> table, std::uint8_t Flag0) {
+  PrepareStyle(*table, Flag0, 1);
+  return table;
+}
+
+std::uint8_t CheckedPair(const SharedTable& shared) {
+  if (shared.flag1() != 1) {
+    throw std::invalid_argument("ruby needs a table prepared for the inline layout (flag1 1)");
+  }
+  return CheckedForm(shared.Flag0());
+}
+
 }  // namespace
 
 RubyWriter::RubyWriter(const std::filesystem::path& folder, std::uint8_t Flag0)
-    : table_(std::make_unique<CharTable>()), Flag0_(CheckedForm(Flag0)) {
-  LoadDictionaries(folder, *table_);
-  Prepare();
+    : Flag0_(CheckedForm(Flag0)) {
+  auto table = std::make_shared<CharTable>();
+  LoadDictionaries(folder, *table);
+  table_ = Prepared(std::move(table), Flag0_);
 }
 
 RubyWriter::RubyWriter(const DictionaryFiles& files, std::uint8_t Flag0)
-    : table_(std::make_unique<CharTable>()), Flag0_(CheckedForm(Flag0)) {
-  LoadDictionaries(files.folder, files.bytes, *table_);
-  Prepare();
+    : Flag0_(CheckedForm(Flag0)) {
+  auto table = std::make_shared<CharTable>();
+  LoadDictionaries(files.folder, files.bytes, *table);
+  table_ = Prepared(std::move(table), Flag0_);
 }
 
-void RubyWriter::Prepare() {
-  // The inline layout's preparation: syllables without trailing spaces,
-  // with dividing marks and hyphens in the word form.
-  PrepareStyle(*table_, Flag0_, 1);
-}
+RubyWriter::RubyWriter(const SharedTable& shared)
+    : table_(shared.Table()), Flag0_(CheckedPair(shared)) {}
 
 RubyWriter::~RubyWriter() = default;
 RubyWriter::RubyWriter(RubyWriter&&) noexcept = default;

@@ -2,10 +2,12 @@
 // <ruby>中国<rt>zhōngguó</rt></ruby>, for web pages.
 //
 // A module of its own beside Pinyin, not a layout of the engine: it loads
-// its own table from a dictionary folder, prepares it once for the inline
-// layout of the chosen form, and walks the same scan as the inline layout,
-// so a word and its syllables are exactly what `-l inline` writes, with no
-// second matching. Any dictionary folder works, so every notation does.
+// its own table from a dictionary folder and prepares it once for the
+// inline layout of the chosen form (or reads a shared table prepared so,
+// the one the command's workers read), and walks the same scan as the
+// inline layout, so a word and its syllables are exactly what `-l inline`
+// writes, with no second matching. Any dictionary folder works, so every
+// notation does.
 //
 //   form word       <ruby>西安<rt>xī'ān</rt></ruby><ruby>好<rt>hǎo</rt></ruby>
 //   form syllable   <ruby>西<rt>xī</rt></ruby><ruby>安<rt>ān</rt></ruby>...
@@ -35,6 +37,8 @@
 
 namespace tolvi {
 
+class SharedTable;
+
 class RubyWriter {
  public:
   // Loads the dictionary of `folder`; `Flag0` 0 writes one ruby per word,
@@ -44,6 +48,10 @@ class RubyWriter {
   // The same from dictionary files in memory (a folder with user word lists
   // layered over it, for example).
   RubyWriter(const DictionaryFiles& files, std::uint8_t Flag0);
+  // Reads `shared`'s table, which must be prepared for the inline layout
+  // (flag1 1) of form 0 or 1, the form it writes; throws
+  // std::invalid_argument for another pair.
+  explicit RubyWriter(const SharedTable& shared);
   ~RubyWriter();
   RubyWriter(RubyWriter&&) noexcept;
   RubyWriter& operator=(RubyWriter&&) noexcept;
@@ -54,9 +62,7 @@ class RubyWriter {
   std::u16string Write(std::u16string_view text) const;
 
  private:
-  void Prepare();
-
-  std::unique_ptr<CharTable> table_;
+  std::shared_ptr<const CharTable> table_;
   std::uint8_t Flag0_;
 };
 
