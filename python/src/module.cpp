@@ -98,10 +98,8 @@ py::str FromUtf16(const std::u16string& units) {
 // Frees a buffer of more than kKeptUnits units when it goes out of scope.
 constexpr std::size_t kKeptUnits = std::size_t{1} << 24;
 struct BufferTrim {
-  std::u16string& units;
-  ~BufferTrim() {
-    if (units.capacity() > kKeptUnits) std::u16string().swap(units);
-  }
+  UnitBuffer& units;
+  ~BufferTrim() { units.Trim(kKeptUnits); }
 };
 
 // The maximum code point that gives a new str the kind of `level` (see

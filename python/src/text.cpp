@@ -304,52 +304,76 @@ inline int LevelOf(char32_t point) {
 inline bool IsHigh(char16_t unit) { return unit - 0xD800u < 0x400u; }
 inline bool IsLow(char16_t unit) { return unit - 0xDC00u < 0x400u; }
 
-// A kind of unit: those whose bits under `mask` are `bits`.
-struct UnitClass {
-  char16_t mask;
-  char16_t bits;
-  bool Has(char16_t unit) const { return (unit & mask) == bits; }
+// What a piece of the engine's result adds to the code points of a str.
+struct PieceTally {
+  char16_t max_unit = 0;
+  std::size_t line_breaks = 0;      // CR directly followed by LF
+  std::size_t surrogate_pairs = 0;  // low surrogate directly after a high one
 };
-constexpr UnitClass kCarriageReturn{0xFFFF, u'\r'};
-constexpr UnitClass kLineFeed{0xFFFF, u'\n'};
-constexpr UnitClass kHighSurrogate{0xFC00, 0xD800};
-constexpr UnitClass kLowSurrogate{0xFC00, 0xDC00};
 
-// How many units of `units` are of class `second` right after one of class
-// `first`, the unit before `units` (`before`, 0 for none) included.
-std::size_t CountPairs(std::u16string_view units, char16_t before, UnitClass first,
-                       UnitClass second) {
-  if (units.empty()) return 0;
-  std::size_t count = static_cast<std::size_t>(first.Has(before) && second.Has(units[0]));
+// Copies `piece` to `out` and tallies it in the same pass, `before` (the
+// unit before the piece, 0 for none) paired with its first unit.
+void CopyAndTally(std::u16string_view piece, char16_t before, char16_t* out, PieceTally& tally) {
+  const char16_t* const in = piece.data();
+  const std::size_t size = piece.size();
+  const auto one = [&](std::size_t i, char16_t previous) {
+    const char16_t unit = in[i];
+    out[i] = unit;
+    tally.max_unit = std::max(tally.max_unit, unit);
+    tally.line_breaks += static_cast<std::size_t>(previous == u'\r' && unit == u'\n');
+    tally.surrogate_pairs += static_cast<std::size_t>(IsHigh(previous) && IsLow(unit));
+  };
+  if (size == 0) return;
+  one(0, before);
   std::size_t i = 1;
 #if TOLVI_PYTHON_SSE2
-  const auto vector_of = [](char16_t unit) { return _mm_set1_epi16(static_cast<short>(unit)); };
-  const __m128i first_mask = vector_of(first.mask);
-  const __m128i first_bits = vector_of(first.bits);
-  const __m128i second_mask = vector_of(second.mask);
-  const __m128i second_bits = vector_of(second.bits);
-  for (; i + kGroup <= units.size(); i += kGroup) {
-    const __m128i pairs = _mm_and_si128(
-        _mm_cmpeq_epi16(_mm_and_si128(Load(units.data() + i - 1), first_mask), first_bits),
-        _mm_cmpeq_epi16(_mm_and_si128(Load(units.data() + i), second_mask), second_bits));
-    // Two mask bits a unit; most groups have none.
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(pairs)) & 0x5555u; mask != 0;
-         mask &= mask - 1) {
-      ++count;
+  const auto all = [](int unit) { return _mm_set1_epi16(static_cast<short>(unit)); };
+  // Signed compares on units moved down by 0x8000 order them as unsigned.
+  const __m128i bias = all(0x8000);
+  __m128i max_unit = all(0x8000);
+  // Counts a lane, each below 2^15 between two sums.
+  __m128i line_breaks = _mm_setzero_si128();
+  __m128i pairs = _mm_setzero_si128();
+  const auto sum = [](__m128i& counts, std::size_t& total) {
+    alignas(16) std::uint16_t lanes[kGroup];
+    _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), counts);
+    for (const std::uint16_t lane : lanes) total += lane;
+    counts = _mm_setzero_si128();
+  };
+  std::size_t groups = 0;
+  for (; i + kGroup <= size; i += kGroup) {
+    const __m128i units = Load(in + i);
+    const __m128i previous = Load(in + i - 1);
+    Store(out + i, units);
+    max_unit = _mm_max_epi16(max_unit, _mm_xor_si128(units, bias));
+    // A true compare is all ones, -1: subtracting it counts one.
+    line_breaks = _mm_sub_epi16(line_breaks, _mm_and_si128(_mm_cmpeq_epi16(previous, all('\r')),
+                                                           _mm_cmpeq_epi16(units, all('\n'))));
+    pairs = _mm_sub_epi16(
+        pairs, _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(previous, all(0xFC00)), all(0xD800)),
+                             _mm_cmpeq_epi16(_mm_and_si128(units, all(0xFC00)), all(0xDC00))));
+    if (++groups == 0x7FFF) {
+      sum(line_breaks, tally.line_breaks);
+      sum(pairs, tally.surrogate_pairs);
+      groups = 0;
     }
   }
-#endif
-  for (; i < units.size(); ++i) {
-    count += static_cast<std::size_t>(first.Has(units[i - 1]) && second.Has(units[i]));
+  sum(line_breaks, tally.line_breaks);
+  sum(pairs, tally.surrogate_pairs);
+  alignas(16) std::uint16_t lanes[kGroup];
+  _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), max_unit);
+  for (const std::uint16_t lane : lanes) {
+    tally.max_unit = std::max(tally.max_unit, static_cast<char16_t>(lane ^ 0x8000));
   }
-  return count;
+#endif
+  for (; i < size; ++i) one(i, in[i - 1]);
 }
 
 template <class CodePoint>
 bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout layout,
              EngineResult& result, std::size_t& fault) {
-  std::u16string& units = result.units;
-  units.clear();
+  UnitBuffer& units = result.units;
+  units.Clear();
   result.code_points = 0;
   result.level = 0;
   const CodePoint* const text_end = text + size;
@@ -376,26 +400,19 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
       // Room for the whole result, judged by the first batch's growth, so
       // that the buffer is not copied as it grows.
       const double growth = static_cast<double>(piece.size()) / static_cast<double>(end);
-      units.reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
+      units.Reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
     }
-    // While the piece is in the caches: how many code points it adds (a CR
-    // dropped before each LF of LF text, each surrogate pair one code
-    // point; the pair of its first unit with the previous piece's last
-    // included), its largest unit, and whether it holds a surrogate.
-    const char16_t before = units.empty() ? u'\0' : units.back();
-    units.append(piece);
-    unsigned surrogates = 0;
-    for (const char16_t unit : piece) {
-      max_unit = std::max(max_unit, unit);
-      surrogates |= static_cast<unsigned>(IsSurrogate(unit));
-    }
-    std::size_t code_points = piece.size();
-    if (lf_text) code_points -= CountPairs(piece, before, kCarriageReturn, kLineFeed);
-    if (surrogates != 0) {
-      const std::size_t pairs = CountPairs(piece, before, kHighSurrogate, kLowSurrogate);
-      code_points -= pairs;
-      joined |= pairs > 0;
-    }
+    // Copied while the piece is in the caches, and tallied in the same
+    // pass: how many code points it adds (a CR dropped before each LF of LF
+    // text, each surrogate pair one code point; the pair of its first unit
+    // with the previous piece's last included) and its largest unit.
+    const char16_t before = units.size() == 0 ? u'\0' : units.data()[units.size() - 1];
+    PieceTally tally;
+    CopyAndTally(piece, before, units.Extend(piece.size()), tally);
+    max_unit = std::max(max_unit, tally.max_unit);
+    joined |= tally.surrogate_pairs > 0;
+    const std::size_t code_points =
+        piece.size() - tally.surrogate_pairs - (lf_text ? tally.line_breaks : 0);
     result.code_points += code_points;
     start = end;
   } while (start < size);
@@ -449,6 +466,28 @@ void WriteAll(const EngineResult& result, Out* out) {
 }
 
 }  // namespace
+
+void UnitBuffer::Reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  std::unique_ptr<char16_t[]> data(new char16_t[capacity]);
+  std::copy_n(data_.get(), size_, data.get());
+  data_ = std::move(data);
+  capacity_ = capacity;
+}
+
+char16_t* UnitBuffer::Extend(std::size_t count) {
+  if (count > capacity_ - size_) Reserve(std::max(size_ + count, 2 * capacity_));
+  char16_t* const room = data_.get() + size_;
+  size_ += count;
+  return room;
+}
+
+void UnitBuffer::Trim(std::size_t kept) {
+  if (capacity_ <= kept) return;
+  data_.reset();
+  size_ = 0;
+  capacity_ = 0;
+}
 
 bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
                        Layout layout, EngineResult& result, std::size_t& fault) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,26 @@ struct Layout {
 std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
                         const std::string& name);
 
+// A growing array of UTF-16 units, its room not cleared as it grows (each
+// unit is written before it is read).
+class UnitBuffer {
+ public:
+  const char16_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  void Clear() { size_ = 0; }
+  void Reserve(std::size_t capacity);
+  // Adds `count` units to the end and returns where they go, for the
+  // caller to write.
+  char16_t* Extend(std::size_t count);
+  // Frees the memory when there is room for more than `kept` units.
+  void Trim(std::size_t kept);
+
+ private:
+  std::unique_ptr<char16_t[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 // The engine's result of a text given as code points, and what a Python
 // str of it needs: how many code points
 // it has as the command writes it (in LF text the CR of each CR LF
@@ -42,7 +63,7 @@ std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
 // point), 2 the BMP (two bytes), 3 all of Unicode (four bytes), as a Python
 // str holds them.
 struct EngineResult {
-  std::u16string units;  // CR LF line breaks
+  UnitBuffer units;  // CR LF line breaks
   bool lf_text = true;
   std::size_t code_points = 0;
   int level = 0;
