@@ -50,6 +50,15 @@ std::string Bar(std::uint64_t shown, std::uint64_t total) {
   return bar + percent;
 }
 
+// "\r", `width` spaces and "\r": wipes a drawn line of that width and leaves
+// the cursor at its start.
+std::string BlankLine(std::size_t width) {
+  std::string blank(width + 2, ' ');
+  blank.front() = '\r';
+  blank.back() = '\r';
+  return blank;
+}
+
 }  // namespace
 
 std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total,
@@ -94,7 +103,7 @@ void ProgressMeter::Update(std::uint64_t done) {
   if (width < drawn_width_) line.append(drawn_width_ - width, ' ');
   if (width > drawn_width_) {
     drawn_width_ = width;
-    ClearOnInterrupt("\r" + std::string(drawn_width_, ' ') + "\r");
+    ClearOnInterrupt(BlankLine(drawn_width_));
   }
   std::fprintf(stream_, "\r%s", line.c_str());
   std::fflush(stream_);
@@ -103,7 +112,7 @@ void ProgressMeter::Update(std::uint64_t done) {
 void ProgressMeter::Finish() {
   if (drawn_width_ == 0) return;
   ClearOnInterrupt("");
-  std::fprintf(stream_, "\r%s\r", std::string(drawn_width_, ' ').c_str());
+  std::fputs(BlankLine(drawn_width_).c_str(), stream_);
   std::fflush(stream_);
   drawn_width_ = 0;
 }
