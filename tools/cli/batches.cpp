@@ -253,15 +253,7 @@ std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& se
     }
     out.resize(out.size() - 2);
   }
-  std::string bytes;
-  if (settings.encoding == Encoding::kUtf16Le) {
-    bytes.resize(out.size() * 2);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      bytes[2 * i] = static_cast<char>(out[i] & 0xFF);
-      bytes[2 * i + 1] = static_cast<char>(out[i] >> 8);
-    }
-    return bytes;
-  }
+  if (settings.encoding == Encoding::kUtf16Le) return EncodeUtf16Le(out);
   if (batch.line_breaks == LineBreaks::kLf) {
     // Every CR LF of the result is a line break: the text held no LF of its
     // own, so a CR of the text is never followed by one.
@@ -272,6 +264,7 @@ std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& se
     }
     out.resize(kept);
   }
+  std::string bytes;
   bytes.reserve(out.size() * 3);
   const std::size_t count = EncodeUtf8(out, bytes);
   if (unpaired != nullptr) *unpaired += count;

@@ -8,6 +8,7 @@
 
 namespace tolvi::cli {
 
+using toolbox::EncodeUtf16Le;
 using toolbox::EncodeUtf8;
 using toolbox::Utf8Decoder;
 using toolbox::Utf8Error;

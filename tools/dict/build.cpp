@@ -25,15 +25,6 @@ std::string FormatProblem(const Problem& problem) {
   return text;
 }
 
-std::string EncodeUtf16Le(std::u16string_view text) {
-  std::string bytes(2 * text.size(), '\0');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-  }
-  return bytes;
-}
-
 std::string EncodeLines(const std::vector<std::u16string>& lines) {
   std::string bytes;
   for (std::size_t i = 0; i < lines.size(); ++i) {

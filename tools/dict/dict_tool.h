@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/toolbox/utf8.h"
+
 namespace tolvi::dict {
 
 // One finding: a skipped source entry or a fault in a dictionary file.
@@ -61,8 +63,9 @@ struct BuiltDictionary {
 BuiltDictionary BuildDictionary(const std::vector<SourceText>& char_sources,
                                 const std::vector<SourceText>& word_sources);
 
-// UTF-16LE bytes of `text`, without a byte-order mark.
-std::string EncodeUtf16Le(std::u16string_view text);
+// UTF-16LE bytes of `text`, without a byte-order mark (the tools' codec,
+// tools/toolbox/utf8.h).
+using toolbox::EncodeUtf16Le;
 
 // UTF-16LE bytes of `lines` joined by CR LF, as a dictionary file holds
 // them.

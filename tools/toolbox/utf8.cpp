@@ -225,6 +225,15 @@ std::string EncodeUtf8(std::u32string_view text) {
   return EncodeUtf8(std::u16string_view(units));
 }
 
+std::string EncodeUtf16Le(std::u16string_view text) {
+  std::string bytes(2 * text.size(), '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
+  }
+  return bytes;
+}
+
 std::optional<std::u32string> DecodeUtf8(std::string_view bytes) {
   std::u16string units;
   if (Utf8Decoder(false).Decode(bytes, true, units)) return std::nullopt;

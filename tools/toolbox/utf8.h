@@ -1,5 +1,6 @@
-// UTF-8 <-> UTF-16 (and UTF-32) for the tools: the one codec that the
-// command, tolvi-dict, the accuracy tool and the benchmarks share.
+// UTF-8 <-> UTF-16 (and UTF-32), and UTF-16 -> UTF-16LE bytes, for the tools:
+// the one codec that the command, tolvi-dict, the accuracy tool and the
+// benchmarks share.
 //
 // `Utf8Decoder` turns a byte stream that arrives in chunks of any size into
 // UTF-16. It keeps the last incomplete sequence of a chunk until the next
@@ -108,6 +109,11 @@ std::size_t EncodeUtf8(std::u16string_view text, std::string& out);
 std::string EncodeUtf8(std::u16string_view text);
 // UTF-8 of code points; a surrogate or a value above U+10FFFF becomes U+FFFD.
 std::string EncodeUtf8(std::u32string_view text);
+
+// The UTF-16LE bytes of `text`, without a byte-order mark, every unit as it
+// is (an unpaired surrogate too): the form of the dictionary files and of the
+// command's raw output.
+std::string EncodeUtf16Le(std::u16string_view text);
 
 // The code points of well-formed UTF-8 (strictly: no overlong forms, no
 // encoded surrogates), or nothing when the bytes are not.
