@@ -78,7 +78,9 @@ TEST(DictCheck, ReportsEachFaultyLineWithFileAndLine) {
       {"too few fields", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó"); },
        "BiChar.lib:2: item 1: needs 2 syllables, has 1"},
       {"extra fields", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā,x"); },
-       "BiChar.lib:2: item 1: 1 field(s) after the last syllable"},
+       "BiChar.lib:2: item 1: 1 field after the last syllable, which is ignored"},
+      {"extra fields", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā,x,y"); },
+       "BiChar.lib:2: item 1: 2 fields after the last syllable, which are ignored"},
       {"empty item", [](DictionarySpec& s) { s.bi_lines.push_back(u"国家,guó,jiā##国人,guó,rén"); },
        "BiChar.lib:2: item 2: empty item"},
       {"word of the wrong length", [](DictionarySpec& s) { s.tri_lines.push_back(u"国家,guó,jiā,x"); },
@@ -208,6 +210,9 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
   broken.char_lines.push_back(u"");
   broken.char_lines.push_back(u"人rén");
   FixtureDictionary faulty(broken);
+  broken.char_lines.push_back(u"");
+  broken.char_lines.push_back(u"民mín");
+  FixtureDictionary twice_faulty(broken);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -216,6 +221,8 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
   const Case cases[] = {
       {{"check", sound.path().string()}, 0, ""},
       {{"check", faulty.path().string()}, 1, "Char.lib:3: the line is empty"},
+      {{"check", faulty.path().string()}, 1, "tolvi-dict: 1 problem in "},
+      {{"check", twice_faulty.path().string()}, 1, "tolvi-dict: 2 problems in "},
       {{}, 2, "usage"},
       {{"check"}, 2, "usage"},
       {{"frobnicate"}, 2, "unknown command"},

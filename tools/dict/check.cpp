@@ -159,8 +159,10 @@ class WordLineChecker {
       checker_.Report(number, where + "needs " + std::to_string(N) + " syllables, has " +
                                   std::to_string(syllables));
     } else if (syllables > kSyllables) {
-      checker_.Report(number, where + std::to_string(syllables - kSyllables) +
-                                  " field(s) after the last syllable, which are ignored");
+      const std::size_t extra = syllables - kSyllables;
+      checker_.Report(number, where + Count(extra, "field", "fields") +
+                                  " after the last syllable, which " +
+                                  (extra == 1 ? "is" : "are") + " ignored");
     }
   }
 

@@ -142,7 +142,8 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(args[1]));
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
-    err << "tolvi-dict: " << problems.size() << " problem(s) in " << args[1] << "\n";
+    err << "tolvi-dict: " << Count(problems.size(), "problem", "problems") << " in " << args[1]
+        << "\n";
     return 1;
   }
   out << "tolvi-dict: " << args[1] << ": no problem found\n";
