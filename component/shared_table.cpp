@@ -19,6 +19,11 @@ SharedTable::SharedTable(const DictionaryFiles& files, std::uint8_t Flag0, std::
   PrepareStyle(*table_, Flag0, flag1);
 }
 
+SharedTable::SharedTable(std::unique_ptr<CharTable> loaded, std::uint8_t Flag0, std::uint8_t flag1)
+    : table_(std::move(loaded)), Flag0_(Flag0), flag1_(flag1) {
+  PrepareStyle(*table_, Flag0, flag1);
+}
+
 std::unique_ptr<Pinyin> SharedTable::MakePinyin() const {
   return std::unique_ptr<Pinyin>(new Pinyin(table_, Flag0_, flag1_));
 }

@@ -29,6 +29,9 @@ class SharedTable {
   // (Flag0, flag1) alone. Throws DictionaryError or std::bad_alloc.
   SharedTable(const std::filesystem::path& folder, std::uint8_t Flag0, std::uint8_t flag1);
   SharedTable(const DictionaryFiles& files, std::uint8_t Flag0, std::uint8_t flag1);
+  // Takes a table as the loader leaves it (from the command's table image,
+  // tools/image) and prepares it for (Flag0, flag1) alone.
+  SharedTable(std::unique_ptr<CharTable> loaded, std::uint8_t Flag0, std::uint8_t flag1);
 
   // A new instance over the table, with CharNum() = 75 and the pair
   // (Flag0, flag1) already prepared. Thread-safe.

@@ -49,6 +49,8 @@
 
 namespace tolvi {
 
+class TableImageParts;  // stores and restores a table's arrays (tools/image)
+
 // A text in the table's arena: `length` units from `offset`, with room for
 // `capacity` units in place.
 struct TextRef {
@@ -129,6 +131,7 @@ class KeyIndex {
   }
 
  private:
+  friend class TableImageParts;
   struct Slot {
     Key key;
     std::uint32_t value;
@@ -361,6 +364,7 @@ class CharTable {
   std::vector<std::int32_t> OneCharReadingCodes;
 
  private:
+  friend class TableImageParts;
   static constexpr int kFilterBits = 21;  // 256 KB of filter bits
   void MakeRoom(TextRef& text, std::uint32_t length);
   // Adds `bits` to the two-unit index entry of `pair` and marks the pair in

@@ -36,6 +36,19 @@ LineCuts LineCuts::FromWordFiles(const std::array<std::string, 3>& files) {
   return cuts;
 }
 
+LineCuts LineCuts::FromTable(const CharTable& table) {
+  LineCuts cuts;
+  // The compared units of each key, as FromWordFiles takes them: a
+  // three-character word's key holds a fourth unit its match never looks at.
+  const auto mark = [&cuts](std::uint64_t key, int units) {
+    for (int i = 0; i < units; ++i) cuts.in_word_[static_cast<char16_t>(key >> (16 * i))] = true;
+  };
+  for (const std::uint32_t key : table.Store<2>().WordChars) mark(key, 2);
+  for (const std::uint64_t key : table.Store<3>().WordChars) mark(key, 3);
+  for (const std::uint64_t key : table.Store<4>().WordChars) mark(key, 4);
+  return cuts;
+}
+
 LineCuts LineCuts::FromFolder(const std::filesystem::path& folder) {
   std::array<std::string, 3> files;
   for (std::size_t f = 0; f < files.size(); ++f) {

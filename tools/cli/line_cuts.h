@@ -35,6 +35,8 @@
 
 #include <tolvi/pinyin.h>
 
+#include "dictionary/char_table.h"
+
 namespace tolvi::cli {
 
 // The longest line held whole unless told otherwise (--max-line), in code
@@ -53,6 +55,9 @@ class LineCuts {
   // From the bytes of BiChar.lib, TriChar.lib and QuadrChar.lib as the
   // loader reads them. Throws DictionaryError only through the reader.
   static LineCuts FromWordFiles(const std::array<std::string, 3>& files);
+  // From a loaded table's word stores, which hold every item of the three
+  // files (dead entries included) with the same units: the same cuts.
+  static LineCuts FromTable(const CharTable& table);
   // Reads the three word files of `folder`. Throws DictionaryError.
   static LineCuts FromFolder(const std::filesystem::path& folder);
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <utility>
 
+#include "tools/image/table_image.h"
+
 namespace tolvi::cli {
 
 PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num,
@@ -20,6 +22,11 @@ PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num,
   if (shared) {
     if (layered_) {
       shared_.emplace(*layered_, shared->Flag0, shared->flag1);
+    } else if (std::unique_ptr<CharTable> table = image::LoadTableImage(folder_)) {
+      // The folder's table image, made from its files as they are now, spares
+      // parsing them; without one the files are read as the library does.
+      shared_.emplace(std::move(table), shared->Flag0, shared->flag1);
+      from_image_ = true;
     } else {
       shared_.emplace(folder_, shared->Flag0, shared->flag1);
     }
@@ -49,9 +56,10 @@ void PinyinPool::Release(std::unique_ptr<Pinyin> pinyin) {
 }
 
 std::optional<LineCuts> PinyinPool::LineCutsFor(std::uint8_t Flag0, std::uint8_t flag1) {
-  LineCuts cuts = layered_ ? LineCuts::FromWordFiles({layered_->bytes[1], layered_->bytes[2],
+  LineCuts cuts = from_image_ ? LineCuts::FromTable(*shared_->Table())
+                  : layered_  ? LineCuts::FromWordFiles({layered_->bytes[1], layered_->bytes[2],
                                                       layered_->bytes[3]})
-                           : LineCuts::FromFolder(folder_);
+                              : LineCuts::FromFolder(folder_);
   if (flag1 != 2) return cuts;
   std::unique_ptr<Pinyin> pinyin = Acquire();
   const bool works = cuts.ContextWorks(*pinyin, Flag0);

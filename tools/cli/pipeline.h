@@ -47,7 +47,9 @@ class PinyinPool {
   // any input is read. Throws DictionaryError. With `shared`, the table is
   // loaded once and prepared for that pair alone, and every instance reads
   // it (component/shared_table.h): a further worker's instance costs
-  // nothing. Without it each instance loads a table of its own.
+  // nothing; the table comes from the folder's table image when that is
+  // fresh (tools/image/table_image.h). Without it each instance loads a
+  // table of its own.
   PinyinPool(std::filesystem::path folder, std::int16_t char_num,
              std::optional<DictionaryFiles> layered = std::nullopt,
              std::optional<SelectorPair> shared = std::nullopt);
@@ -71,6 +73,7 @@ class PinyinPool {
   std::int16_t char_num_;
   std::optional<DictionaryFiles> layered_;
   std::optional<SharedTable> shared_;
+  bool from_image_ = false;  // shared_ was made from the folder's table image
   std::mutex mutex_;
   std::vector<std::unique_ptr<Pinyin>> idle_;
 };

@@ -89,6 +89,7 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
 //   build [--base DIR] --words FILE... --out DIR   (user word lists,
 //         tools/words/user_words.h; the base defaults to `shipped`)
 //   check DIR
+//   compile DIR   (the table image, tools/image/table_image.h)
 //   notation --to numbers|none|zhuyin|initials SRC DST   (notation.h)
 //   --help (also -h, help): what each command does, with examples
 // Returns the exit status: 0 success, 1 problems found or a failure, 2 a

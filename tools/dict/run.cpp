@@ -10,6 +10,7 @@
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/notation.h"
 #include "tools/dict/text_rules.h"
+#include "tools/image/table_image.h"
 #include "tools/toolbox/io.h"
 #include "tools/toolbox/paths.h"
 #include "tools/words/user_words.h"
@@ -22,6 +23,7 @@ constexpr const char* kUsage =
     "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
     "       tolvi-dict build [--base DIR] --words FILE... --out DIR   (user word lists)\n"
     "       tolvi-dict check DIR\n"
+    "       tolvi-dict compile DIR\n"
     "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n"
     "       tolvi-dict --help\n";
 
@@ -39,7 +41,11 @@ constexpr const char* kHelp =
     "      default) into DIR, with a report of entries added and conflicts\n"
     "  check DIR\n"
     "      lists every problem of the folder with its file and line: what the\n"
-    "      loader refuses and what it accepts silently but is wrong\n"
+    "      loader refuses and what it accepts silently but is wrong; says whether\n"
+    "      the folder's table image is used\n"
+    "  compile DIR\n"
+    "      writes DIR/table.img, the folder's table ready to use, which tolvipinyin\n"
+    "      reads instead of the four files while they stay as they were\n"
     "  notation --to numbers|none|zhuyin|initials SRC DST\n"
     "      rewrites the dictionary in SRC in another notation into DST\n"
     "  --help, -h, help\n"
@@ -47,6 +53,7 @@ constexpr const char* kHelp =
     "\n"
     "Examples:\n"
     "  tolvi-dict check /usr/local/share/tolvipinyin\n"
+    "  tolvi-dict compile my-dict\n"
     "  tolvi-dict build out --chars chars.txt --words words.txt --report skipped.txt\n"
     "  tolvi-dict build --words my-words.txt --out my-dict\n"
     "  tolvi-dict notation --to numbers data/dict dict-numbers\n"
@@ -134,6 +141,19 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   return 0;
 }
 
+// Whether the folder's table image, if it has one, matches its files.
+void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder / image::kImageFileName, error)) return;
+  std::string why;
+  if (image::LoadTableImage(folder, &why)) {
+    out << "tolvi-dict: " << image::kImageFileName << " matches the files and is used\n";
+  } else {
+    out << "tolvi-dict: " << image::kImageFileName << " is not used (" << why
+        << "); tolvi-dict compile " << toolbox::PathToUtf8(folder) << " writes it afresh\n";
+  }
+}
+
 int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) {
     err << kUsage;
@@ -147,6 +167,20 @@ int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     return 1;
   }
   out << "tolvi-dict: " << args[1] << ": no problem found\n";
+  ReportImage(toolbox::PathFromUtf8(args[1]), out);
+  return 0;
+}
+
+int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << kUsage;
+    return 2;
+  }
+  const std::filesystem::path folder = toolbox::PathFromUtf8(args[1]);
+  // A fault of the dictionary (with its file and line) is reported by
+  // RunDictTool.
+  image::CompileTableImage(folder);
+  out << "tolvi-dict: " << toolbox::PathToUtf8(folder / image::kImageFileName) << " written\n";
   return 0;
 }
 
@@ -214,6 +248,7 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     if (args[0] == "build") return Build(args, out, err);
     if (args[0] == "check") return Check(args, out, err);
+    if (args[0] == "compile") return Compile(args, out, err);
     if (args[0] == "notation") return ConvertNotation(args, out, err);
   } catch (const std::exception& error) {
     err << "tolvi-dict: " << error.what() << "\n";

@@ -1,0 +1,249 @@
+// The compiled table image: a table read from it converts exactly as the
+// table loaded from the four files, and an image that is stale, damaged or
+// malformed is never used (the command then reads the files).
+
+#include "tools/image/table_image.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "component/shared_table.h"
+#include "dictionary/reader.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/cli/run_here.h"
+#include "tests/dictionary_fixture.h"
+#include "tools/cli/line_cuts.h"
+#include "tools/toolbox/io.h"
+
+namespace tolvi::image {
+namespace {
+
+using fixtures::DictionarySpec;
+using fixtures::FixtureDictionary;
+
+constexpr std::uint8_t kPairs[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
+
+// The small command dictionary with what the loader keeps but never
+// matches: a dead list (a second line for 你), a word filed under another
+// character, a three-character word field with a fourth unit, a
+// two-character field of one unit, and a reading with a dividing mark of
+// its own.
+DictionarySpec Tables() {
+  DictionarySpec tables = cli::testing::SmallDictionary();
+  tables.char_lines.push_back(u"西xī'");
+  tables.bi_lines.push_back(u"你们,nǐ,men");
+  tables.bi_lines.push_back(u"好,hǎo,x#国人,guó,rén");
+  tables.tri_lines.push_back(u"爱国人丁,ài,guó,rén");
+  return tables;
+}
+
+const std::u16string kText = u"我爱中国人民。你好，中文！西安 ab\r\n爱安人民国人好你们 xyz";
+
+std::u16string Convert(Pinyin& pinyin, std::uint8_t Flag0, std::uint8_t flag1,
+                       std::u16string text = kText) {
+  return pinyin.ChangeText(text, Flag0, flag1).value();
+}
+
+std::string ReadFile(const std::filesystem::path& file) { return toolbox::ReadWholeFile(file); }
+
+void ExpectConvertsAsTheFiles(const std::filesystem::path& folder, const std::u16string& text) {
+  CompileTableImage(folder);
+  for (const auto& pair : kPairs) {
+    std::string why;
+    std::unique_ptr<CharTable> table = LoadTableImage(folder, &why);
+    ASSERT_NE(table, nullptr) << why;
+    const SharedTable from_image(std::move(table), pair[0], pair[1]);
+    Pinyin from_files(folder);
+    EXPECT_EQ(Convert(*from_image.MakePinyin(), pair[0], pair[1], text),
+              Convert(from_files, pair[0], pair[1], text))
+        << int{pair[0]} << int{pair[1]};
+  }
+}
+
+TEST(TableImage, ConvertsAsTheFilesInEveryPair) {
+  FixtureDictionary dictionary(Tables());
+  ExpectConvertsAsTheFiles(dictionary.path(), kText);
+}
+
+TEST(TableImage, ConvertsAsTheShippedFilesInEveryPair) {
+  fixtures::TempFolder folder;
+  for (const char* name : {"Char.lib", "BiChar.lib", "TriChar.lib", "QuadrChar.lib"}) {
+    std::filesystem::copy_file(std::filesystem::path(TOLVI_SHIPPED_DICTIONARY) / name,
+                               folder.path() / name);
+  }
+  // Every code unit of the Basic Multilingual Plane but the surrogates, in
+  // runs long enough to meet words, then some common words.
+  std::u16string text;
+  for (char32_t code = 1; code < 0x10000; ++code) {
+    if (code < 0xD800 || code > 0xDFFF) text += static_cast<char16_t>(code);
+    if (code % 64 == 0) text += u"\r\n";
+  }
+  text += u"中华人民共和国成立了。我们一起去北京大学看看长城和故宫吧！";
+  ExpectConvertsAsTheFiles(folder.path(), text);
+}
+
+TEST(TableImage, LineCutsFromTheTableEqualThoseFromTheFiles) {
+  FixtureDictionary dictionary(Tables());
+  CompileTableImage(dictionary.path());
+  const std::unique_ptr<CharTable> table = LoadTableImage(dictionary.path());
+  ASSERT_NE(table, nullptr);
+  const cli::LineCuts from_table = cli::LineCuts::FromTable(*table);
+  const cli::LineCuts from_files = cli::LineCuts::FromFolder(dictionary.path());
+  for (std::uint32_t unit = 0; unit < 0x10000; ++unit) {
+    ASSERT_EQ(from_table.InWord(static_cast<char16_t>(unit)),
+              from_files.InWord(static_cast<char16_t>(unit)))
+        << unit;
+  }
+}
+
+// An image made from other files, or files changed since, is not used.
+TEST(TableImage, IsNotUsedOnceAFileChanges) {
+  FixtureDictionary dictionary(Tables());
+  CompileTableImage(dictionary.path());
+  ASSERT_NE(LoadTableImage(dictionary.path()), nullptr);
+  std::string bi = ReadFile(dictionary.path() / "BiChar.lib");
+  bi[bi.size() - 2] ^= 1;  // same size, one unit different
+  fixtures::WriteBytes(dictionary.path() / "BiChar.lib", bi);
+  std::string why;
+  EXPECT_EQ(LoadTableImage(dictionary.path(), &why), nullptr);
+  EXPECT_NE(why.find("changed"), std::string::npos) << why;
+}
+
+template <class T>
+void Put(std::string& image, std::uint64_t offset, const T& value) {
+  std::memcpy(image.data() + offset, &value, sizeof value);
+}
+
+TEST(TableImage, DamagedImagesAreRefused) {
+  FixtureDictionary dictionary(Tables());
+  CompileTableImage(dictionary.path());
+  const std::string good = ReadFile(dictionary.path() / kImageFileName);
+  std::array<std::string_view, 4> files_bytes;
+  std::array<std::string, 4> files;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    files[f] = ReadFile(dictionary.path() / kDictionaryFileNames[f]);
+    files_bytes[f] = files[f];
+  }
+  const std::uint64_t hash = HashDictionaryBytes(files_bytes);
+  ASSERT_NE(DecodeTableImage(good, hash), nullptr);
+  const std::array<ImagePart, kImageParts> parts = *ReadImageParts(good);
+  const std::uint64_t record = parts[kRecordsPart].offset + sizeof(CharRecord) * u'中';
+
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    bool seal;  // give the damaged bytes a matching hash, as a crafted image would
+  };
+  const std::vector<Case> cases = {
+      {"empty", [](std::string& image) { image.clear(); }, false},
+      {"header cut short", [](std::string& image) { image.resize(40); }, false},
+      {"last part cut short", [](std::string& image) { image.pop_back(); }, false},
+      {"half the image", [](std::string& image) { image.resize(image.size() / 2); }, false},
+      {"bytes appended", [](std::string& image) { image += std::string(64, '\0'); }, true},
+      {"another magic", [](std::string& image) { image[0] = 'X'; }, false},
+      {"another format version", [](std::string& image) { image[8] ^= 1; }, false},
+      {"another byte order", [](std::string& image) { std::swap(image[12], image[15]); }, false},
+      {"one body byte flipped", [](std::string& image) { image[image.size() / 2] ^= 0x10; }, false},
+      {"a reading beyond the arena",
+       [&](std::string& image) { Put(image, record, TextRef{0xFFFFFFF0u, 2, 4}); }, true},
+      {"a reading longer than its room",
+       [&](std::string& image) { Put(image, record, TextRef{0, 9, 4}); }, true},
+      {"a word list beyond its store",
+       [&](std::string& image) {
+         Put(image, record + offsetof(CharRecord, Bi), WordList{3, 0xFFFFFFF0u});
+       },
+       true},
+      {"a word list of negative length",
+       [&](std::string& image) {
+         Put(image, record + offsetof(CharRecord, Tri), WordList{-1, 0});
+       },
+       true},
+      {"a syllable beyond the arena",
+       [&](std::string& image) {
+         Put(image, parts[kQuadWordsPart].offset, TextRef{0x7FFFFFFFu, 1, 1});
+       },
+       true},
+      {"an index without an empty slot",
+       [&](std::string& image) {
+         // Slots of 8 bytes: key, then value.
+         for (std::uint64_t i = 0; i < parts[kPairIndexPart].count; ++i) {
+           Put(image, parts[kPairIndexPart].offset + 8 * i + 4, std::uint32_t{1});
+         }
+       },
+       true},
+      {"an index naming an entry beyond its store",
+       [&](std::string& image) {
+         for (std::uint64_t i = 0; i < parts[kTriIndexPart].count; ++i) {
+           std::uint32_t value;
+           const std::uint64_t at = parts[kTriIndexPart].offset + 16 * i + 8;
+           std::memcpy(&value, image.data() + at, sizeof value);
+           if (value != 0) {
+             Put(image, at, std::uint32_t{0x7FFFFFF0u});
+             break;
+           }
+         }
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string image = good;
+    c.damage(image);
+    if (c.seal) SealImage(image);
+    std::string why;
+    EXPECT_EQ(DecodeTableImage(image, hash, &why), nullptr) << c.name;
+    EXPECT_FALSE(why.empty()) << c.name;
+  }
+}
+
+// The command converts by the files as they are, whatever the image.
+TEST(TableImage, CommandOutputIsTheFilesWhateverTheImage) {
+  FixtureDictionary dictionary(Tables());
+  const std::filesystem::path folder = dictionary.path();
+  const std::string input = "我爱中国人民。你好，中文！\n西安 国人好你们\n";
+  const auto run = [&](const char* layout) {
+    return cli::testing::RunHere({"-q", "-j1", "-l", layout, "-d", folder.string()}, input);
+  };
+  const char* layouts[] = {"readings", "inline", "annotated", "ruby"};
+  std::vector<std::string> expected;
+  for (const char* layout : layouts) expected.push_back(run(layout).out);
+
+  const auto expect_same = [&](const char* what) {
+    for (std::size_t i = 0; i < std::size(layouts); ++i) {
+      const cli::testing::Outcome outcome = run(layouts[i]);
+      EXPECT_EQ(outcome.code, 0) << what << ' ' << layouts[i] << outcome.err;
+      EXPECT_EQ(outcome.out, expected[i]) << what << ' ' << layouts[i];
+    }
+  };
+  CompileTableImage(folder);
+  expect_same("fresh image");
+  {
+    std::string image = ReadFile(folder / kImageFileName);
+    image.resize(image.size() - 100);
+    fixtures::WriteBytes(folder / kImageFileName, image);
+  }
+  expect_same("truncated image");
+  fixtures::WriteBytes(folder / kImageFileName, "not an image");
+  expect_same("not an image");
+
+  // A changed Char.lib: the output follows the new file, not the image.
+  CompileTableImage(folder);
+  DictionarySpec changed = Tables();
+  changed.char_lines[2] = u"我wó";
+  fixtures::WriteDictionary(folder, changed);
+  const std::string stale = run("readings").out;
+  fixtures::TempFolder reference;
+  fixtures::WriteDictionary(reference.path(), changed);
+  EXPECT_EQ(stale,
+            cli::testing::RunHere({"-q", "-l", "readings", "-d", reference.path().string()}, input)
+                .out);
+  EXPECT_NE(stale, expected[0]);
+}
+
+}  // namespace
+}  // namespace tolvi::image
