@@ -1,6 +1,7 @@
 #include "tools/cli/platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
 #endif
 
 #ifdef _WIN32
@@ -145,6 +149,24 @@ void KeepFreedMemory() {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   mallopt(M_TOP_PAD, 16 << 20);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // The table's blocks (about 20 MB once prepared) are the first large
+  // ones, so they come from the heap's first megabytes: growing the heap
+  // by that much now and asking for huge pages over it lets the kernel
+  // fault the table in 2 MiB at a time rather than in thousands of 4 KiB
+  // faults. Only advice: where huge pages are off, nothing changes.
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  // volatile: the compiler would drop a malloc that is freed unused.
+  void* volatile block = std::malloc(std::size_t{24} << 20);
+  std::free(block);  // stays in the heap, untouched
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = end & ~(kHugePage - 1);
+  if (start != static_cast<std::uintptr_t>(-1) && last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+#endif
 #endif
 }
 
