@@ -37,3 +37,4 @@ npm install --prefix "$work" --no-audit --no-fund --no-save --silent $packages >
 node "$root/bench/peers/compare.js" \
   --modules "$work/node_modules" --work "$work" --sentences "$corpus_source" \
   --bin "$build/bin" --corpus-mb "${CORPUS_MB:-4}" --big-mb "${BIG_MB:-60}"
+if [ -x "$build/bin/tolvipinyin" ]; then echo; bash "$root/bench/peers/startup.sh" "$build"; fi

@@ -47,7 +47,9 @@ void UseUtf8Console();
 // allocations instead of going back to the system. Creating the table
 // allocates and frees several buffers of a megabyte or more in turn, and
 // each one handed back would have its pages faulted in afresh by the next
-// (about a fifth of the command's start). Elsewhere: nothing.
+// (about a fifth of the command's start). On Linux the heap is also grown
+// once by the table's size and given huge-page advice, so the table is
+// faulted in 2 MiB at a time. Elsewhere: nothing.
 void KeepFreedMemory();
 // Opens a file for binary reading by its UTF-8 name, or returns null.
 std::FILE* OpenForReading(const std::string& utf8_name);
