@@ -197,8 +197,8 @@ TEST(DictCommand, HelpDescribesEveryCommandWithExamples) {
     std::ostringstream out, err;
     EXPECT_EQ(RunDictTool({flag}, out, err), 0);
     EXPECT_EQ(err.str(), "");
-    for (const char* part : {"build OUT_DIR", "--base DIR", "check DIR", "notation --to",
-                             "Examples:", "tolvi-dict check ", "Exit status"}) {
+    for (const char* part : {"build OUT_DIR", "--base DIR", "check DIR", "compile DIR",
+                             "notation --to", "Examples:", "tolvi-dict check ", "Exit status"}) {
       EXPECT_NE(out.str().find(part), std::string::npos) << flag << " lacks " << part;
     }
   }
@@ -225,6 +225,12 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
       {{"check", twice_faulty.path().string()}, 1, "tolvi-dict: 2 problems in "},
       {{}, 2, "usage"},
       {{"check"}, 2, "usage"},
+      {{"check", sound.path().string(), "extra"}, 2, "unexpected argument extra"},
+      {{"check", "--bogus", sound.path().string()}, 2, "unknown option --bogus"},
+      {{"check", "--help"}, 0, ""},
+      {{"check", "--help=yes"}, 2, "--help takes no value"},
+      // A folder named like a command is a folder.
+      {{"check", "help"}, 1, "problems in help"},
       {{"frobnicate"}, 2, "unknown command"},
       {{"build", "out"}, 2, "at least one --chars"},
       {{"build", "out", "--chars"}, 2, "needs a file"},

@@ -1,11 +1,15 @@
 // The tolvi-dict command line.
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
 
 #include "tools/dict/dict_tool.h"
 #include "tools/dict/notation.h"
@@ -60,6 +64,16 @@ constexpr const char* kHelp =
     "\n"
     "Exit status: 0 success, 1 problems found or a failure, 2 a usage error.\n";
 
+constexpr const char* kLayeredUsage =
+    "usage: tolvi-dict build [--base DIR] --words FILE... --out DIR\n";
+
+// What the value of `option` names, for "--chars needs a file".
+const char* ValueWord(std::string_view option) {
+  if (option == "--to") return "a notation";
+  if (option == "--base" || option == "--out") return "a folder";
+  return "a file";
+}
+
 std::string ReadWholeFile(const std::string& path) {
   return toolbox::ReadWholeFile(toolbox::PathFromUtf8(path));
 }
@@ -80,35 +94,45 @@ std::string ReasonKind(const std::string& fault) {
   return "other";
 }
 
-int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2) {
-    err << kUsage;
-    return 2;
-  }
-  const std::filesystem::path folder = toolbox::PathFromUtf8(args[1]);
-  std::string report_path;
-  std::vector<SourceText> chars;
-  std::vector<SourceText> words;
-  for (std::size_t i = 2; i < args.size(); i += 2) {
-    if (i + 1 >= args.size()) {
-      err << "tolvi-dict: " << args[i] << " needs a file\n" << kUsage;
-      return 2;
-    }
-    if (args[i] == "--report") {
-      report_path = args[i + 1];
-    } else if (args[i] == "--chars") {
-      chars.push_back(SourceText{args[i + 1], ReadWholeFile(args[i + 1])});
-    } else if (args[i] == "--words") {
-      words.push_back(SourceText{args[i + 1], ReadWholeFile(args[i + 1])});
-    } else {
-      err << "tolvi-dict: unknown option " << args[i] << "\n" << kUsage;
-      return 2;
-    }
-  }
-  if (chars.empty() || words.empty()) {
+// What the command line asks for, gathered by CLI11.
+struct CommandLine {
+  bool help = false;
+  // build: OUT_DIR (or none when --out is given) and the options of both forms.
+  std::vector<std::string> out_dirs;
+  std::string report;
+  std::vector<std::string> chars;
+  std::vector<std::string> words;
+  std::string base;
+  std::string out;
+  // check and compile: DIR.
+  std::vector<std::string> check_dirs;
+  std::vector<std::string> compile_dirs;
+  // notation: --to and SRC DST.
+  std::string to;
+  std::vector<std::string> notation_dirs;
+};
+
+// A usage error in the folders given to a command: names the first one
+// beyond the `most` it takes, if there is one, and shows the usage.
+int FolderUsage(const std::vector<std::string>& folders, std::size_t most, std::ostream& err) {
+  if (folders.size() > most) err << "tolvi-dict: unexpected argument " << folders[most] << "\n";
+  err << kUsage;
+  return 2;
+}
+
+int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.out_dirs.size() != 1) return FolderUsage(line.out_dirs, 1, err);
+  if (line.chars.empty() || line.words.empty()) {
     err << "tolvi-dict: build needs at least one --chars and one --words source\n";
     return 2;
   }
+  const std::string& out_dir = line.out_dirs.front();
+  const std::filesystem::path folder = toolbox::PathFromUtf8(out_dir);
+  const std::string& report_path = line.report;
+  std::vector<SourceText> chars;
+  std::vector<SourceText> words;
+  for (const std::string& name : line.chars) chars.push_back({name, ReadWholeFile(name)});
+  for (const std::string& name : line.words) words.push_back({name, ReadWholeFile(name)});
   const BuiltDictionary built = BuildDictionary(chars, words);
   std::filesystem::create_directories(folder);
   WriteDictionaryFolder(folder, built);
@@ -124,7 +148,7 @@ int Build(const std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   out << "tolvi-dict: " << built.characters << " characters, " << built.words[0]
       << " two-, " << built.words[1] << " three- and " << built.words[2]
-      << " four-character words written to " << args[1] << "\n";
+      << " four-character words written to " << out_dir << "\n";
   out << "tolvi-dict: " << Count(built.skipped.size(), "entry", "entries") << " skipped";
   if (!report_path.empty()) out << " (listed in " << report_path << ")";
   out << "\n";
@@ -154,29 +178,23 @@ void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
   }
 }
 
-int Check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) {
-    err << kUsage;
-    return 2;
-  }
-  const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(args[1]));
+int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.check_dirs.size() != 1) return FolderUsage(line.check_dirs, 1, err);
+  const std::string& dir = line.check_dirs.front();
+  const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(dir));
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
-    err << "tolvi-dict: " << Count(problems.size(), "problem", "problems") << " in " << args[1]
-        << "\n";
+    err << "tolvi-dict: " << Count(problems.size(), "problem", "problems") << " in " << dir << "\n";
     return 1;
   }
-  out << "tolvi-dict: " << args[1] << ": no problem found\n";
-  ReportImage(toolbox::PathFromUtf8(args[1]), out);
+  out << "tolvi-dict: " << dir << ": no problem found\n";
+  ReportImage(toolbox::PathFromUtf8(dir), out);
   return 0;
 }
 
-int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 2) {
-    err << kUsage;
-    return 2;
-  }
-  const std::filesystem::path folder = toolbox::PathFromUtf8(args[1]);
+int Compile(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.compile_dirs.size() != 1) return FolderUsage(line.compile_dirs, 1, err);
+  const std::filesystem::path folder = toolbox::PathFromUtf8(line.compile_dirs.front());
   // A fault of the dictionary (with its file and line) is reported by
   // RunDictTool.
   image::CompileTableImage(folder);
@@ -184,41 +202,66 @@ int Compile(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   return 0;
 }
 
-int ConvertNotation(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::optional<std::string> name;
-  std::vector<std::string> folders;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--to") {
-      if (i + 1 >= args.size()) {
-        err << "tolvi-dict: --to needs a notation\n" << kUsage;
-        return 2;
-      }
-      name = args[++i];
-    } else if (args[i].rfind("--to=", 0) == 0) {
-      name = args[i].substr(5);
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      err << "tolvi-dict: unknown option " << args[i] << "\n" << kUsage;
-      return 2;
-    } else {
-      folders.push_back(args[i]);
-    }
+int ConvertNotation(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  if (line.to.empty() || line.notation_dirs.size() != 2) {
+    return FolderUsage(line.notation_dirs, 2, err);
   }
-  if (!name || folders.size() != 2) {
-    err << kUsage;
-    return 2;
-  }
-  const std::optional<Notation> notation = NotationByName(*name);
+  const std::optional<Notation> notation = NotationByName(line.to);
   if (!notation) {
     err << "tolvi-dict: "
-        << UnknownChoice("notation", *name, {kNotationNames.begin(), kNotationNames.end()}) << "\n";
+        << UnknownChoice("notation", line.to, {kNotationNames.begin(), kNotationNames.end()})
+        << "\n";
     return 2;
   }
+  const std::string& source = line.notation_dirs[0];
+  const std::string& target = line.notation_dirs[1];
   // A fault (with its file and line) is reported by RunDictTool.
-  ConvertDictionaryFolder(toolbox::PathFromUtf8(folders[0]), toolbox::PathFromUtf8(folders[1]),
-                          *notation);
-  out << "tolvi-dict: " << folders[0] << " written to " << folders[1] << " in "
-      << NotationName(*notation) << "\n";
+  ConvertDictionaryFolder(toolbox::PathFromUtf8(source), toolbox::PathFromUtf8(target), *notation);
+  out << "tolvi-dict: " << source << " written to " << target << " in " << NotationName(*notation)
+      << "\n";
   return 0;
+}
+
+// A build with --base or --out writes user word lists over a folder; it
+// takes neither OUT_DIR nor the options of a build from sources.
+int LayeredBuild(const CommandLine& line, const CLI::App& build,
+                 const std::filesystem::path& shipped, std::ostream& out, std::ostream& err) {
+  for (const CLI::Option* option : build.parse_order()) {
+    const std::string name = option->get_name();
+    if (name == "--chars" || name == "--report") {
+      err << "tolvi-dict: unknown option " << name << " in a build with --base or --out\n"
+          << kLayeredUsage;
+      return 2;
+    }
+  }
+  if (!line.out_dirs.empty()) {
+    err << "tolvi-dict: unknown argument " << line.out_dirs.front()
+        << " in a build with --base or --out (the folder to write is given with --out)\n"
+        << kLayeredUsage;
+    return 2;
+  }
+  // An empty value names no folder or file.
+  const bool empty_list = std::find(line.words.begin(), line.words.end(), "") != line.words.end();
+  for (const CLI::Option* option : build.parse_order()) {
+    const std::string name = option->get_name();
+    const bool empty = name == "--base" ? line.base.empty()
+                       : name == "--out" ? line.out.empty()
+                                         : empty_list;
+    if (empty) {
+      err << "tolvi-dict: " << name << " needs " << ValueWord(name) << "\n" << kLayeredUsage;
+      return 2;
+    }
+  }
+  if (build.count("--out") == 0 || line.words.empty()) {
+    err << "tolvi-dict: a build over a base needs --out and at least one --words list\n"
+        << kLayeredUsage;
+    return 2;
+  }
+  words::LayeredBuildRequest request;
+  if (build.count("--base") > 0) request.base = toolbox::PathFromUtf8(line.base);
+  request.out = toolbox::PathFromUtf8(line.out);
+  request.lists = line.words;
+  return words::RunLayeredBuild(request, shipped, out, err);
 }
 
 }  // namespace
@@ -232,29 +275,128 @@ void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDicti
   }
 }
 
+namespace {
+
+// An option with one value each time it is given; the last one wins.
+void AddValue(CLI::App& command, const char* name, std::string& target) {
+  command.add_option(name, target)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+// An option with one value each time it is given; all are kept, in order.
+void AddValues(CLI::App& command, const char* name, std::vector<std::string>& target) {
+  command.add_option(name, target)
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// Whether the arguments are those of a build over a base folder: --base or
+// --out among them. Told before parsing, so that a usage error shows the
+// usage of that form.
+bool IsLayeredBuild(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] != "build") return false;
+  return std::any_of(args.begin() + 1, args.end(), [](const std::string& arg) {
+    for (const std::string name : {"--base", "--out"}) {
+      if (arg == name || arg.rfind(name + "=", 0) == 0) return true;
+    }
+    return false;
+  });
+}
+
+// A command of tolvi-dict. Its -h and --help show the whole help, as the
+// program's own do; unknown options are kept and reported by name.
+CLI::App& AddCommand(CLI::App& app, const char* name, bool& help) {
+  CLI::App& command = *app.add_subcommand(name);
+  command.set_help_flag();
+  command.allow_extras();
+  command.add_flag("-h,--help", help)->disable_flag_override();
+  return command;
+}
+
+}  // namespace
+
 int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const std::filesystem::path& shipped) {
   if (args.empty()) {
     err << kUsage;
     return 2;
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  CommandLine line;
+  CLI::App app("", "tolvi-dict");
+  app.set_help_flag();  // kHelp is the help, for the program and every command
+  app.allow_extras();   // an unknown command is reported below, by name
+  // One command at most, so a folder called "check" is a folder.
+  app.require_subcommand(0, 1);
+  app.add_flag("-h,--help", line.help)->disable_flag_override();
+  CLI::App& help = AddCommand(app, "help", line.help);
+  CLI::App& build = AddCommand(app, "build", line.help);
+  build.add_option("OUT_DIR", line.out_dirs);
+  AddValue(build, "--report", line.report);
+  AddValues(build, "--chars", line.chars);
+  AddValues(build, "--words", line.words);
+  AddValue(build, "--base", line.base);
+  AddValue(build, "--out", line.out);
+  CLI::App& check = AddCommand(app, "check", line.help);
+  check.add_option("DIR", line.check_dirs);
+  CLI::App& compile = AddCommand(app, "compile", line.help);
+  compile.add_option("DIR", line.compile_dirs);
+  CLI::App& notation = AddCommand(app, "notation", line.help);
+  AddValue(notation, "--to", line.to);
+  notation.add_option("SRC_DST", line.notation_dirs);
+
+  const bool layered = IsLayeredBuild(args);
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them backwards
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ArgumentMismatch& error) {
+    // A value missing at the end ("--chars: 1 required TEXT missing") or
+    // one given to the help flag ("help was given a disallowed flag
+    // override"): CLI11 names the option first.
+    const std::string text = error.what();
+    const std::string name = text.substr(0, text.find_first_of(": "));
+    if (name == "help" || name == "-h" || name == "--help") {
+      err << "tolvi-dict: --help takes no value\n" << kUsage;
+    } else {
+      err << "tolvi-dict: " << name << " needs " << ValueWord(name) << "\n"
+          << (layered ? kLayeredUsage : kUsage);
+    }
+    return 2;
+  } catch (const CLI::ParseError& error) {
+    err << "tolvi-dict: " << error.what() << "\n" << kUsage;
+    return 2;
+  }
+  if (line.help || help.parsed()) {
     out << kUsage << "\n" << kHelp;
     return out ? 0 : 1;
   }
-  try {
-    if (args[0] == "build" && words::IsLayeredBuild(args)) {
-      return words::RunLayeredBuild(args, shipped, out, err);
+  for (const std::string& extra : app.remaining()) {
+    err << "tolvi-dict: unknown command " << extra << "\n" << kUsage;
+    return 2;
+  }
+  for (CLI::App* command : {&build, &check, &compile, &notation}) {
+    // The first `--` ends the options; CLI11 keeps it among the extras.
+    for (const std::string& extra : command->remaining()) {
+      if (extra == "--") continue;
+      err << "tolvi-dict: unknown option " << extra
+          << (layered ? " in a build with --base or --out\n" : "\n")
+          << (layered ? kLayeredUsage : kUsage);
+      return 2;
     }
-    if (args[0] == "build") return Build(args, out, err);
-    if (args[0] == "check") return Check(args, out, err);
-    if (args[0] == "compile") return Compile(args, out, err);
-    if (args[0] == "notation") return ConvertNotation(args, out, err);
+  }
+  try {
+    if (build.parsed()) {
+      return layered ? LayeredBuild(line, build, shipped, out, err) : Build(line, out, err);
+    }
+    if (check.parsed()) return Check(line, out, err);
+    if (compile.parsed()) return Compile(line, out, err);
+    if (notation.parsed()) return ConvertNotation(line, out, err);
   } catch (const std::exception& error) {
     err << "tolvi-dict: " << error.what() << "\n";
     return 1;
   }
-  err << "tolvi-dict: unknown command " << args[0] << "\n" << kUsage;
+  err << kUsage;
   return 2;
 }
 

@@ -15,9 +15,6 @@ namespace tolvi::words {
 
 namespace {
 
-constexpr const char* kLayeredUsage =
-    "usage: tolvi-dict build [--base DIR] --words FILE... --out DIR\n";
-
 using dict::Count;
 using toolbox::PathToUtf8;
 
@@ -39,46 +36,10 @@ std::string ReadListBytes(const std::string& name) {
 
 }  // namespace
 
-bool IsLayeredBuild(const std::vector<std::string>& args) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--base" || args[i] == "--out") return true;
-  }
-  return false;
-}
-
-int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem::path& shipped,
+int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::path& shipped,
                     std::ostream& out, std::ostream& err) {
-  std::optional<std::filesystem::path> base;
-  std::optional<std::filesystem::path> folder;
-  std::vector<std::string> list_names;
-  for (std::size_t i = 1; i < args.size(); i += 2) {
-    const std::string& option = args[i];
-    if (option != "--base" && option != "--out" && option != "--words") {
-      err << "tolvi-dict: unknown option " << option << " in a build with --base or --out\n"
-          << kLayeredUsage;
-      return 2;
-    }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      err << "tolvi-dict: " << option << " needs " << (option == "--words" ? "a file" : "a folder")
-          << "\n"
-          << kLayeredUsage;
-      return 2;
-    }
-    const std::string& value = args[i + 1];
-    const std::filesystem::path path = toolbox::PathFromUtf8(value);
-    if (option == "--base") {
-      base = path;
-    } else if (option == "--out") {
-      folder = path;
-    } else {
-      list_names.push_back(value);
-    }
-  }
-  if (!folder || list_names.empty()) {
-    err << "tolvi-dict: a build over a base needs --out and at least one --words list\n"
-        << kLayeredUsage;
-    return 2;
-  }
+  std::optional<std::filesystem::path> base = request.base;
+  const std::filesystem::path& folder = request.out;
   if (!base) {
     std::error_code error;
     if (shipped.empty() || !std::filesystem::is_regular_file(shipped / "Char.lib", error)) {
@@ -90,8 +51,8 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
     base = shipped;
   }
   // Writing over the base would destroy what the result is made from.
-  if (SameFolder(*base, *folder)) {
-    err << "tolvi-dict: --out " << PathToUtf8(*folder)
+  if (SameFolder(*base, folder)) {
+    err << "tolvi-dict: --out " << PathToUtf8(folder)
         << " is the base folder; write the result to another folder\n";
     return 2;
   }
@@ -99,7 +60,7 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
   // Every faulty line of every list is reported before anything is written.
   std::vector<UserList> lists;
   std::vector<dict::Problem> faults;
-  for (const std::string& name : list_names) {
+  for (const std::string& name : request.lists) {
     lists.push_back(ParseUserList(name, ReadListBytes(name), faults));
   }
   if (!faults.empty()) {
@@ -111,13 +72,13 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
 
   LayerReport report;
   const DictionaryFiles layered = LayerUserLists(ReadDictionaryFiles(*base), lists, &report);
-  std::filesystem::create_directories(*folder);
+  std::filesystem::create_directories(folder);
   dict::BuiltDictionary built;
   built.files = layered.bytes;
-  dict::WriteDictionaryFolder(*folder, built);
+  dict::WriteDictionaryFolder(folder, built);
 
   out << "tolvi-dict: " << PathToUtf8(*base) << " with "
-      << Count(lists.size(), "word list", "word lists") << " written to " << PathToUtf8(*folder)
+      << Count(lists.size(), "word list", "word lists") << " written to " << PathToUtf8(folder)
       << ": " << Count(report.added, "entry", "entries") << " added, " << report.replaced
       << " replaced, " << report.unchanged << " as the base has them\n";
   if (!report.conflicts.empty()) {
@@ -130,7 +91,7 @@ int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem:
 
   // The result must pass the checker like any built folder; a problem the
   // base already had shows here too.
-  const std::vector<dict::Problem> problems = dict::CheckDictionaryFolder(*folder);
+  const std::vector<dict::Problem> problems = dict::CheckDictionaryFolder(folder);
   for (const dict::Problem& problem : problems) err << dict::FormatProblem(problem) << '\n';
   if (!problems.empty()) {
     err << "tolvi-dict: the written dictionary does not pass the check\n";

@@ -114,19 +114,22 @@ DictionaryFiles ReadLayeredDictionary(const std::filesystem::path& folder,
 Pinyin MakePinyin(const std::filesystem::path& folder,
                   const std::vector<std::filesystem::path>& lists);
 
-// Whether the arguments of tolvi-dict build (args[0] is "build") are those
-// of a build over a base folder: --base or --out among them.
-bool IsLayeredBuild(const std::vector<std::string>& args);
+// The folders and lists of tolvi-dict build [--base DIR] --words FILE...
+// --out DIR, as given.
+struct LayeredBuildRequest {
+  std::optional<std::filesystem::path> base;  // none: the shipped folder
+  std::filesystem::path out;
+  std::vector<std::string> lists;  // the word lists' names, in order
+};
 
-// tolvi-dict build [--base DIR] --words FILE... --out DIR: writes the base
-// folder (default `shipped`) with the lists layered over it to the --out
-// folder, reports the entries added and replaced and every conflict between
-// list entries to `out`, and checks the written folder. Faulty list lines
-// are all reported to `err` (file:line: fault) and nothing is written.
-// Returns 0, 1 (faulty lines, a check problem) or 2 (a usage error). Throws
-// DictionaryError or std::runtime_error for a file that cannot be read or
-// written.
-int RunLayeredBuild(const std::vector<std::string>& args, const std::filesystem::path& shipped,
+// Writes the base folder (default `shipped`) with the lists layered over it
+// to the `out` folder, reports the entries added and replaced and every
+// conflict between list entries to `out`, and checks the written folder.
+// Faulty list lines are all reported to `err` (file:line: fault) and nothing
+// is written. Returns 0, 1 (faulty lines, a check problem) or 2 (no base,
+// or `out` is the base). Throws DictionaryError or std::runtime_error for a
+// file that cannot be read or written.
+int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::path& shipped,
                     std::ostream& out, std::ostream& err);
 
 }  // namespace tolvi::words
