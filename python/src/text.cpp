@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -114,119 +115,175 @@ constexpr std::size_t kGroup = 8;
 
 inline bool IsSurrogate(std::uint32_t value) { return value - 0xD800u < 0x800u; }
 
-// Copies the group of source code points at `in` to `out` as UTF-16 when
-// none of them needs care: a surrogate, one above U+FFFF, or `line_feed`.
-// Returns false otherwise; `out` then holds anything.
+// Writes the group of source code points at `in` to `out` as UTF-16 when
+// none of them needs care (a surrogate, one above U+FFFF, or `line_feed`),
+// or, where the machine has vector instructions, when the one that needs
+// care is a single `line_feed`, which gets its CR. Returns how many units
+// it wrote (eight or nine), or 0 when the group needs more; `out` then
+// holds anything.
 template <class CodePoint>
-inline bool CopySourceGroup(const CodePoint* in, char16_t* out, std::int32_t line_feed) {
+inline int WriteSourceGroup(const CodePoint* in, char16_t* out, std::int32_t line_feed) {
   bool special = false;
   for (std::size_t k = 0; k < kGroup; ++k) {
     const std::uint32_t value = in[k];
     special |= value > 0xFFFF || IsSurrogate(value) || value == static_cast<std::uint32_t>(line_feed);
     out[k] = static_cast<char16_t>(value);
   }
-  return !special;
+  return special ? 0 : static_cast<int>(kGroup);
 }
 
-// Copies the group of result units at `in` to `out`, of the width of
-// `Out`, when none of them is a surrogate or `carriage_return`. Returns
-// false otherwise; `out` then holds anything.
+// Writes the group of result units at `in` to `out` as code points of the
+// width of `Out` when none of them is a surrogate or a CR of LF text, or,
+// where the machine has vector instructions, when the one that is, is a
+// single CR followed by LF (in the group, or as the unit after it, before
+// `end`), which is dropped. Returns how many code points it wrote (eight
+// or seven), or 0 when the group needs more; `out` then holds anything,
+// up to eight code points.
 template <class Out>
-inline bool CopyResultGroup(const char16_t* in, Out* out, char16_t carriage_return) {
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, Out* out, bool lf_text) {
+  static_cast<void>(end);
   bool special = false;
   for (std::size_t k = 0; k < kGroup; ++k) {
-    special |= IsSurrogate(in[k]) || in[k] == carriage_return;
+    special |= IsSurrogate(in[k]) || (lf_text && in[k] == u'\r');
     out[k] = static_cast<Out>(in[k]);
   }
-  return !special;
+  return special ? 0 : static_cast<int>(kGroup);
 }
 
 #if TOLVI_PYTHON_SSE2
 inline __m128i Load(const void* at) { return _mm_loadu_si128(static_cast<const __m128i*>(at)); }
 inline void Store(void* at, __m128i value) { _mm_storeu_si128(static_cast<__m128i*>(at), value); }
+inline __m128i All(int unit) { return _mm_set1_epi16(static_cast<short>(unit)); }
+
+// Which of eight sixteen-bit lanes lie below lane `lane`, and which is it.
+inline __m128i LanesBelow(int lane) {
+  return _mm_cmpgt_epi16(All(lane), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+}
+inline __m128i LaneAt(int lane) {
+  return _mm_cmpeq_epi16(All(lane), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// The lane of the one lane set in a mask of _mm_movemask_epi8 over
+// sixteen-bit lanes, or -1 when none or several are set.
+inline int SingleLane(unsigned mask) {
+  if (mask == 0) return -1;
+  const int bit = std::countr_zero(mask);
+  return mask >> bit == 3u ? bit / 2 : -1;
+}
+
+// Writes the eight units of `units` with a CR put before the one at lane
+// `lane` (an LF): nine units.
+inline int WriteWithCr(__m128i units, int lane, char16_t* out) {
+  const __m128i below = LanesBelow(lane);
+  const __m128i at = LaneAt(lane);
+  const __m128i up = _mm_slli_si128(units, 2);  // lane k holds lane k - 1
+  Store(out, _mm_or_si128(_mm_or_si128(_mm_and_si128(below, units), _mm_and_si128(at, All('\r'))),
+                          _mm_andnot_si128(_mm_or_si128(below, at), up)));
+  out[kGroup] = static_cast<char16_t>(_mm_extract_epi16(units, 7));
+  return static_cast<int>(kGroup) + 1;
+}
+
+// Source groups as sixteen-bit lanes: whether each is a `line_feed`, and
+// whether each needs other care.
+inline int WriteSourceLanes(__m128i units, __m128i line_feeds, __m128i others, char16_t* out) {
+  if (_mm_movemask_epi8(others) != 0) return 0;
+  const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(line_feeds));
+  if (feeds == 0) {
+    Store(out, units);
+    return static_cast<int>(kGroup);
+  }
+  const int lane = SingleLane(feeds);
+  return lane < 0 ? 0 : WriteWithCr(units, lane, out);
+}
 
 template <>
-inline bool CopySourceGroup(const std::uint32_t* in, char16_t* out, std::int32_t line_feed) {
+inline int WriteSourceGroup(const std::uint32_t* in, char16_t* out, std::int32_t line_feed) {
   const __m128i low = Load(in);
   const __m128i high = Load(in + 4);
   const __m128i lf = _mm_set1_epi32(line_feed);
   const __m128i top = _mm_set1_epi32(~0x7FF);
   const __m128i surrogate = _mm_set1_epi32(0xD800);
-  // Lanes above U+FFFF have bits above the sixteenth.
-  const __m128i wide = _mm_srli_epi32(_mm_or_si128(low, high), 16);
-  const __m128i special = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(low, top), surrogate),
-                   _mm_cmpeq_epi32(_mm_and_si128(high, top), surrogate)),
-      _mm_or_si128(_mm_cmpeq_epi32(low, lf), _mm_cmpeq_epi32(high, lf)));
-  if (_mm_movemask_epi8(special) != 0 ||
-      _mm_movemask_epi8(_mm_cmpeq_epi32(wide, _mm_setzero_si128())) != 0xFFFF) {
-    return false;
-  }
+  const __m128i zero = _mm_setzero_si128();
+  // Lanes above U+FFFF have bits above the sixteenth; surrogates, all
+  // bits above the eleventh those of U+D800.
+  const auto other = [&](__m128i lanes) {
+    return _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(lanes, top), surrogate),
+                        _mm_xor_si128(_mm_cmpeq_epi32(_mm_srli_epi32(lanes, 16), zero),
+                                      _mm_set1_epi32(-1)));
+  };
   // Signed packing, the lanes moved down by 0x8000 and back.
   const __m128i bias32 = _mm_set1_epi32(0x8000);
-  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(low, bias32), _mm_sub_epi32(high, bias32));
-  Store(out, _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(0x8000))));
-  return true;
+  const __m128i units = _mm_xor_si128(
+      _mm_packs_epi32(_mm_sub_epi32(low, bias32), _mm_sub_epi32(high, bias32)), All(0x8000));
+  return WriteSourceLanes(units,
+                          _mm_packs_epi32(_mm_cmpeq_epi32(low, lf), _mm_cmpeq_epi32(high, lf)),
+                          _mm_packs_epi32(other(low), other(high)), out);
 }
 
 template <>
-inline bool CopySourceGroup(const std::uint16_t* in, char16_t* out, std::int32_t line_feed) {
+inline int WriteSourceGroup(const std::uint16_t* in, char16_t* out, std::int32_t line_feed) {
   const __m128i units = Load(in);
-  const __m128i special = _mm_or_si128(
-      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))),
-                      _mm_set1_epi16(static_cast<short>(0xD800))),
-      _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(line_feed))));
-  if (_mm_movemask_epi8(special) != 0) return false;
-  Store(out, units);
-  return true;
+  return WriteSourceLanes(units, _mm_cmpeq_epi16(units, All(line_feed)),
+                          _mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800)), out);
 }
 
 template <>
-inline bool CopySourceGroup(const std::uint8_t* in, char16_t* out, std::int32_t line_feed) {
-  const __m128i bytes = _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(in)));
-  if ((_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(line_feed)))) &
-       0xFF) != 0) {
-    return false;
-  }
-  Store(out, _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
-  return true;
+inline int WriteSourceGroup(const std::uint8_t* in, char16_t* out, std::int32_t line_feed) {
+  const __m128i units = _mm_unpacklo_epi8(
+      _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(in))),
+      _mm_setzero_si128());
+  // A line_feed of -1 (none) matches no unit below 0x100.
+  return WriteSourceLanes(units, _mm_cmpeq_epi16(units, All(line_feed)), _mm_setzero_si128(),
+                          out);
 }
 
-// The result units of a group, or none when one is a surrogate or
-// `carriage_return`.
-inline bool PlainResultGroup(const char16_t* in, char16_t carriage_return, __m128i& units) {
-  units = Load(in);
-  const __m128i special = _mm_or_si128(
-      _mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xF800))),
-                      _mm_set1_epi16(static_cast<short>(0xD800))),
-      _mm_cmpeq_epi16(units, _mm_set1_epi16(static_cast<short>(carriage_return))));
-  return _mm_movemask_epi8(special) == 0;
-}
-
-template <>
-inline bool CopyResultGroup(const char16_t* in, char16_t* out, char16_t carriage_return) {
-  __m128i units;
-  if (!PlainResultGroup(in, carriage_return, units)) return false;
-  Store(out, units);
-  return true;
-}
-
-template <>
-inline bool CopyResultGroup(const char16_t* in, char32_t* out, char16_t carriage_return) {
-  __m128i units;
-  if (!PlainResultGroup(in, carriage_return, units)) return false;
+// Eight result units as code points of the width of `Out` (one-byte
+// widths are written only where every unit is below 0x100).
+inline void StoreUnits(char16_t* out, __m128i units) { Store(out, units); }
+inline void StoreUnits(char32_t* out, __m128i units) {
   Store(out, _mm_unpacklo_epi16(units, _mm_setzero_si128()));
   Store(out + 4, _mm_unpackhi_epi16(units, _mm_setzero_si128()));
-  return true;
+}
+inline void StoreUnits(std::uint8_t* out, __m128i units) {
+  _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(out)), _mm_packus_epi16(units, units));
 }
 
-// Written only at one-byte levels, where every unit is below 0x100.
+template <class Out>
+inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, bool lf_text) {
+  const __m128i units = Load(in);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800))) != 0) {
+    return 0;
+  }
+  const auto returns =
+      lf_text ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, All('\r')))) : 0u;
+  if (returns == 0) {
+    StoreUnits(out, units);
+    return static_cast<int>(kGroup);
+  }
+  // One CR, followed by LF, which is dropped: the lanes above it move down
+  // one. The last lane then holds 0, a ninth code point written past the
+  // seven, which what follows the group overwrites (units follow it, and
+  // any units give at least one code point).
+  const int lane = SingleLane(returns);
+  if (lane < 0 || in + kGroup == end || in[lane + 1] != u'\n') return 0;
+  const __m128i below = LanesBelow(lane);
+  StoreUnits(out, _mm_or_si128(_mm_and_si128(below, units),
+                               _mm_andnot_si128(below, _mm_srli_si128(units, 2))));
+  return static_cast<int>(kGroup) - 1;
+}
+
 template <>
-inline bool CopyResultGroup(const char16_t* in, std::uint8_t* out, char16_t carriage_return) {
-  __m128i units;
-  if (!PlainResultGroup(in, carriage_return, units)) return false;
-  _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(out)), _mm_packus_epi16(units, units));
-  return true;
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, char16_t* out, bool lf_text) {
+  return WriteResultLanes(in, end, out, lf_text);
+}
+template <>
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, char32_t* out, bool lf_text) {
+  return WriteResultLanes(in, end, out, lf_text);
+}
+template <>
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, std::uint8_t* out,
+                            bool lf_text) {
+  return WriteResultLanes(in, end, out, lf_text);
 }
 #endif
 
@@ -281,8 +338,8 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
   const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : -1;
   std::size_t i = start;
   for (; end - i >= kGroup; i += kGroup) {
-    if (CopySourceGroup(text + i, out, line_feed)) {
-      out += kGroup;
+    if (const int written = WriteSourceGroup(text + i, out, line_feed); written > 0) {
+      out += written;
       continue;
     }
     for (std::size_t k = 0; k < kGroup; ++k) {
@@ -450,12 +507,9 @@ void WriteAll(const EngineResult& result, Out* out) {
     *out++ = static_cast<Out>(0xFFFD);
     return at + 1;
   };
-  // The CR a group must not hold to be copied whole; in CR LF text none
-  // (U+FFFF, should it come, only takes the longer way).
-  const char16_t carriage_return = lf_text ? u'\r' : u'\uFFFF';
   while (static_cast<std::size_t>(end - in) >= kGroup) {
-    if (CopyResultGroup(in, out, carriage_return)) {
-      out += kGroup;
+    if (const int written = WriteResultGroup(in, end, out, lf_text); written > 0) {
+      out += written;
       in += kGroup;
       continue;
     }

@@ -60,6 +60,11 @@ EDGE_TEXTS = [
     "\n".join(SAMPLE_LINES) * 1000,
     "\r\n".join(SAMPLE_LINES[:5]) * 1000 + "\r\n",
     "a\n" * 70000 + "é\n", "é\r\n" * 70000 + "中\r\n", "abc\n" * 40000 + "中国𠀀\n",
+    # line breaks and characters beyond the BMP at every place in a group of
+    # the module's vector copies, in the text and in its result
+    "\n".join("国" * k + "𠀀" * (k % 3) for k in range(40)) + "\n",
+    "\r\n".join("a" * k + "国" * (k % 5) for k in range(40)),
+    "".join("国" * k + "\r" + "a" * 9 + "\n" for k in range(12)),
 ]
 
 
