@@ -191,6 +191,12 @@ TEST(TableImage, DamagedImagesAreRefused) {
        },
        true},
   };
+  // Every byte of the header counts: flipped, it is refused too.
+  for (std::uint64_t at = 0; at < parts[kRecordsPart].offset; ++at) {
+    std::string image = good;
+    image[at] ^= 0x01;
+    EXPECT_EQ(DecodeTableImage(image, hash), nullptr) << "header byte " << at;
+  }
   for (const Case& c : cases) {
     std::string image = good;
     c.damage(image);

@@ -1,5 +1,6 @@
 #include "tools/image/table_image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
@@ -137,7 +138,7 @@ namespace tolvi::image {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'O', 'L', 'V', 'I', 'I', 'M', 'G'};
-constexpr std::uint32_t kFormatVersion = 1;
+constexpr std::uint32_t kFormatVersion = 2;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kParts = TableImageParts::kVectorParts + 1;  // the records first
@@ -154,7 +155,7 @@ struct Header {
   std::uint64_t layout[4];
   char program[16];  // the program version that wrote the image
   std::uint64_t files_hash;
-  std::uint64_t body_hash;  // of every byte after the header
+  std::uint64_t image_hash;  // of every byte of the image, this field taken as zero
   std::uint64_t arena_used;
   std::uint64_t flags;  // bit 0: a dictionary word holds CR or LF
   std::uint64_t part_offset[kParts];
@@ -172,7 +173,8 @@ void Layout(std::uint64_t (&layout)[4]) {
 
 void Program(char (&program)[16]) {
   std::memset(program, 0, sizeof program);
-  std::strncpy(program, TOLVI_VERSION, sizeof program - 1);
+  const std::string_view version = TOLVI_VERSION;
+  std::memcpy(program, version.data(), std::min(version.size(), sizeof program - 1));
 }
 
 std::size_t Aligned(std::size_t offset) { return (offset + kAlignment - 1) / kAlignment * kAlignment; }
@@ -184,6 +186,15 @@ std::uint64_t Mix(std::uint64_t h) {
   h *= 0xc4ceb9fe1a85ec53ull;
   h ^= h >> 33;
   return h;
+}
+
+// The hash of the image's bytes with its own hash field taken as zero: the
+// header's fields, its padding and every part.
+std::uint64_t ImageHash(std::string_view image) {
+  char header[kHeaderBytes];
+  std::memcpy(header, image.data(), kHeaderBytes);
+  std::memset(header + offsetof(Header, image_hash), 0, sizeof(std::uint64_t));
+  return HashBytes(std::string_view(header, kHeaderBytes), HashBytes(image.substr(kHeaderBytes)));
 }
 
 }  // namespace
@@ -232,7 +243,7 @@ std::string EncodeTableImage(const CharTable& table, std::uint64_t files_hash) {
     image.resize(Aligned(image.size()), '\0');
     header.part_offset[part] = image.size();
     header.part_count[part] = count;
-    image.append(static_cast<const char*>(data), count * element);
+    if (count > 0) image.append(static_cast<const char*>(data), count * element);
   };
   append(0, TableImageParts::Records(table), CharTable::kSize, sizeof(CharRecord));
   std::size_t part = 1;
@@ -256,8 +267,8 @@ std::optional<std::array<ImagePart, kImageParts>> ReadImageParts(std::string_vie
 }
 
 void SealImage(std::string& image) {
-  const std::uint64_t hash = HashBytes(std::string_view(image).substr(kHeaderBytes));
-  std::memcpy(image.data() + offsetof(Header, body_hash), &hash, sizeof hash);
+  const std::uint64_t hash = ImageHash(image);
+  std::memcpy(image.data() + offsetof(Header, image_hash), &hash, sizeof hash);
 }
 
 std::unique_ptr<CharTable> DecodeTableImage(std::string_view image, std::uint64_t files_hash,
@@ -300,7 +311,7 @@ std::unique_ptr<CharTable> DecodeTableImage(std::string_view image, std::uint64_
   }
   if (end != image.size()) return refuse("the image has bytes after its last part");
   if (header.part_count[0] != CharTable::kSize) return refuse("the image holds the wrong number of records");
-  if (HashBytes(image.substr(kHeaderBytes)) != header.body_hash) {
+  if (ImageHash(image) != header.image_hash) {
     return refuse("the image is damaged (its bytes do not match its hash)");
   }
 
@@ -309,8 +320,10 @@ std::unique_ptr<CharTable> DecodeTableImage(std::string_view image, std::uint64_
   std::size_t part = 1;
   TableImageParts::ForEachVector(*table, [&](auto& vector) {
     vector.resize(header.part_count[part]);
-    std::memcpy(vector.data(), image.data() + header.part_offset[part],
-                vector.size() * sizeof(vector[0]));
+    if (!vector.empty()) {
+      std::memcpy(vector.data(), image.data() + header.part_offset[part],
+                  vector.size() * sizeof(vector[0]));
+    }
     ++part;
   });
   TableImageParts::SetScalars(*table, header.arena_used, (header.flags & 1) != 0);

@@ -6,8 +6,9 @@
 // from another machine or build is refused):
 //   header     magic, format version, byte-order marker, the sizes of the
 //              stored records, the program version, the hash of the four
-//              files' bytes, the hash of everything after the header, and
-//              the offset and element count of each part
+//              files' bytes, the hash of the whole image (header included,
+//              the field itself taken as zero), and the offset and element
+//              count of each part
 //   parts      the table's flat arrays one after another, each at an
 //              offset that is a multiple of 64: the records, the text arena,
 //              the word stores, the three indexes, the pair filter and the
@@ -70,7 +71,7 @@ struct ImagePart {
 // or nullopt when the image is shorter than a header. For inspecting and
 // testing images.
 std::optional<std::array<ImagePart, kImageParts>> ReadImageParts(std::string_view image);
-// Sets the header's hash of the bytes after it to what they are now.
+// Sets the header's hash of the image's bytes to what they are now.
 // REQUIRES: image holds at least a header.
 void SealImage(std::string& image);
 
