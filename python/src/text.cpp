@@ -315,8 +315,18 @@ std::size_t BatchEnd(const CodePoint* text, std::size_t size, std::size_t start,
 template <class CodePoint>
 bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool lf_text,
                std::u16string& units, std::size_t& fault) {
-  units.resize(2 * (end - start));  // room for two units a code point
+  // Room for the code points and a quarter more (CR before LF, surrogate
+  // pairs), made larger should a text need it: the room is cleared as it
+  // is made, so it is not made twice as large as most texts need.
+  units.resize((end - start) + (end - start) / 4 + 2 * kGroup);
   char16_t* out = units.data();
+  // Room for a group, whatever it holds: two units a code point.
+  const auto make_room = [&] {
+    if (static_cast<std::size_t>(units.data() + units.size() - out) >= 2 * kGroup) return;
+    const auto written = static_cast<std::size_t>(out - units.data());
+    units.resize(2 * units.size());
+    out = units.data() + written;
+  };
   // One code point of a group that needs more than a copy.
   const auto put = [&](std::size_t i) {
     const std::uint32_t value = text[i];
@@ -338,6 +348,7 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
   const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : -1;
   std::size_t i = start;
   for (; end - i >= kGroup; i += kGroup) {
+    make_room();
     if (const int written = WriteSourceGroup(text + i, out, line_feed); written > 0) {
       out += written;
       continue;
@@ -346,6 +357,7 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
       if (!put(i + k)) return false;
     }
   }
+  make_room();
   for (; i < end; ++i) {
     if (!put(i)) return false;
   }
