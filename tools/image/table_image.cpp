@@ -311,23 +311,29 @@ std::unique_ptr<CharTable> DecodeTableImage(std::string_view image, std::uint64_
   }
   if (end != image.size()) return refuse("the image has bytes after its last part");
   if (header.part_count[0] != CharTable::kSize) return refuse("the image holds the wrong number of records");
+  if (header.flags > 1) return refuse("the image has unknown flags");
+  if (header.arena_used > header.part_count[kArenaPart]) {
+    return refuse("the image's text arena is shorter than its texts");
+  }
   if (ImageHash(image) != header.image_hash) {
     return refuse("the image is damaged (its bytes do not match its hash)");
   }
 
-  std::memcpy(TableImageParts::Records(*table), image.data() + header.part_offset[0],
+  std::memcpy(TableImageParts::Records(*table),
+              image.data() + static_cast<std::size_t>(header.part_offset[0]),
               CharTable::kSize * sizeof(CharRecord));
   std::size_t part = 1;
   TableImageParts::ForEachVector(*table, [&](auto& vector) {
-    vector.resize(header.part_count[part]);
+    // Both fit in size_t: each part lies inside the image, checked above.
+    vector.resize(static_cast<std::size_t>(header.part_count[part]));
     if (!vector.empty()) {
-      std::memcpy(vector.data(), image.data() + header.part_offset[part],
+      std::memcpy(vector.data(), image.data() + static_cast<std::size_t>(header.part_offset[part]),
                   vector.size() * sizeof(vector[0]));
     }
     ++part;
   });
-  TableImageParts::SetScalars(*table, header.arena_used, (header.flags & 1) != 0);
-  if (header.flags > 1) return refuse("the image has unknown flags");
+  TableImageParts::SetScalars(*table, static_cast<std::size_t>(header.arena_used),
+                              (header.flags & 1) != 0);
   if (std::string fault = TableImageParts::Check(*table); !fault.empty()) {
     if (why) *why = fault;
     return nullptr;
