@@ -227,6 +227,7 @@ TEST(NotationFolder, CommandLine) {
       {{"notation", src, dst}, 2, "usage:"},
       {{"notation", "--to", "none", src}, 2, "usage:"},
       {{"notation", src, dst, "--to"}, 2, "--to needs a notation"},
+      {{"notation", "--to=", src, dst}, 2, "--to needs a notation"},
       {{"notation", "--to", "none", (target.path() / "missing").string(), dst}, 1, "Char.lib"},
   };
   for (const Case& c : cases) {

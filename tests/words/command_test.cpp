@@ -164,6 +164,8 @@ TEST_F(WordsCommand, UsageErrorsOfTheLayeredBuild) {
       {{"build", "--base", Base(), "--words", list}, "needs --out and at least one --words"},
       {{"build", "--base", Base(), "--out", Scratch("o")}, "needs --out and at least one --words"},
       {{"build", "--base", Base(), "--words", list, "--out"}, "--out needs a folder"},
+      // An empty attached value never takes the next argument as the folder.
+      {{"build", "--out=", "--words", list}, "--out needs a folder"},
       {{"build", "--out", Scratch("o"), "--chars", list}, "unknown option --chars"},
       {{"build", "--base", Base(), "--words", list, "--out", Base()}, "is the base folder"},
   };

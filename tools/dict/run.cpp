@@ -347,6 +347,20 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   notation.add_option("SRC_DST", line.notation_dirs);
 
   const bool layered = IsLayeredBuild(args);
+  // "--out=" gives an empty value, where CLI11 would take the next argument
+  // as the value instead.
+  for (const CLI::App* command : {&build, &check, &compile, &notation}) {
+    if (command->get_name() != args[0]) continue;
+    for (const std::string& arg : args) {
+      if (arg.size() < 4 || arg.rfind("--", 0) != 0 || arg.back() != '=') continue;
+      const std::string name = arg.substr(0, arg.size() - 1);
+      const CLI::Option* option = command->get_option_no_throw(name);
+      if (option == nullptr || option->get_expected_min() == 0) continue;
+      err << "tolvi-dict: " << name << " needs " << ValueWord(name) << "\n"
+          << (layered ? kLayeredUsage : kUsage);
+      return 2;
+    }
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them backwards
   try {
     app.parse(reversed);
