@@ -320,12 +320,14 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
   // is made, so it is not made twice as large as most texts need.
   units.resize((end - start) + (end - start) / 4 + 2 * kGroup);
   char16_t* out = units.data();
+  char16_t* limit = out + units.size();
   // Room for a group, whatever it holds: two units a code point.
   const auto make_room = [&] {
-    if (static_cast<std::size_t>(units.data() + units.size() - out) >= 2 * kGroup) return;
+    if (static_cast<std::size_t>(limit - out) >= 2 * kGroup) return;
     const auto written = static_cast<std::size_t>(out - units.data());
     units.resize(2 * units.size());
     out = units.data() + written;
+    limit = units.data() + units.size();
   };
   // One code point of a group that needs more than a copy.
   const auto put = [&](std::size_t i) {
