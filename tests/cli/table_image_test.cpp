@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "component/shared_table.h"
 #include "dictionary/reader.h"
@@ -236,6 +237,24 @@ TEST(TableImage, CommandOutputIsTheFilesWhateverTheImage) {
   expect_same("truncated image");
   fixtures::WriteBytes(folder / kImageFileName, "not an image");
   expect_same("not an image");
+
+  // Named pipes are refused without waiting for a writer: as the image, the
+  // files are read; as a dictionary file beside a fresh image, the
+  // dictionary fault is reported as without an image.
+  std::filesystem::remove(folder / kImageFileName);
+  ASSERT_EQ(mkfifo((folder / kImageFileName).c_str(), 0600), 0);
+  expect_same("image that is a named pipe");
+  std::filesystem::remove(folder / kImageFileName);
+  CompileTableImage(folder);
+  const std::string char_lib = ReadFile(folder / "Char.lib");
+  std::filesystem::remove(folder / "Char.lib");
+  ASSERT_EQ(mkfifo((folder / "Char.lib").c_str(), 0600), 0);
+  const cli::testing::Outcome piped = run("readings");
+  EXPECT_NE(piped.code, 0);
+  EXPECT_NE(piped.err.find("Char.lib"), std::string::npos) << piped.err;
+  std::filesystem::remove(folder / "Char.lib");
+  fixtures::WriteBytes(folder / "Char.lib", char_lib);
+  expect_same("files restored");
 
   // A changed Char.lib: the output follows the new file, not the image.
   CompileTableImage(folder);

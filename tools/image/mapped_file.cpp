@@ -42,7 +42,9 @@ std::optional<MappedFile> MappedFile::Open(const std::filesystem::path& file,
                                            std::size_t max_bytes) {
   MappedFile result;
 #ifdef TOLVI_IMAGE_MMAP
-  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a named pipe returns at once instead of waiting
+  // for a writer; it is then refused as not a regular file.
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||

@@ -15,9 +15,9 @@ namespace tolvi::image {
 
 class MappedFile {
  public:
-  // The bytes of `file`, or nullopt when it is missing, not a regular file,
-  // larger than `max_bytes` or cannot be read. Never throws but
-  // std::bad_alloc.
+  // The bytes of `file`, or nullopt when it is missing, not a regular file
+  // (a named pipe is refused without waiting for a writer), larger than
+  // `max_bytes` or cannot be read. Never throws but std::bad_alloc.
   static std::optional<MappedFile> Open(const std::filesystem::path& file, std::size_t max_bytes);
 
   MappedFile(MappedFile&& other) noexcept;
