@@ -96,6 +96,8 @@ TEST(ParseOptionsTest, RejectsWhatItCannotUse) {
       {{"--max-line", "0"}, "line limit '0'"},
       {{"--quiet=yes"}, "takes no value"},
       {{"--dict="}, "option '--dict' needs a value"},
+      // An empty attached value never takes the next argument as the value.
+      {{"--words=", "--quiet"}, "option '--words' needs a value"},
       {{"--bogus=3"}, "unknown option '--bogus'"},
       {{"-qx"}, "unknown option '-x'"},
       {{"-xq"}, "unknown option '-x'"},

@@ -248,6 +248,16 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
   app.set_help_flag();  // help is an option like the others; HelpText writes it
   app.allow_extras();   // unknown options are reported below, by name
   DefineOptions(app, options);
+  // "--dict=" gives an empty value, where CLI11 would take the next argument
+  // as the value instead.
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.size() < 4 || arg.rfind("--", 0) != 0 || arg.back() != '=') continue;
+    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, arg.size() - 1));
+    if (option != nullptr && option->get_expected_max() > 0) {
+      return "option '" + DisplayName(*option) + "' needs a value";
+    }
+  }
   std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them backwards
   try {
     app.parse(reversed);

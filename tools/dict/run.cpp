@@ -352,6 +352,7 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   for (const CLI::App* command : {&build, &check, &compile, &notation}) {
     if (command->get_name() != args[0]) continue;
     for (const std::string& arg : args) {
+      if (arg == "--") break;
       if (arg.size() < 4 || arg.rfind("--", 0) != 0 || arg.back() != '=') continue;
       const std::string name = arg.substr(0, arg.size() - 1);
       const CLI::Option* option = command->get_option_no_throw(name);
