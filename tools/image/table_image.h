@@ -38,7 +38,7 @@ namespace tolvi::image {
 
 inline constexpr const char* kImageFileName = "table.img";
 
-// A 64-bit hash of `bytes` (FNV-1a steps over 64-bit words in four lanes,
+// A 64-bit hash of `bytes` (FNV-1a steps over 64-bit words in eight lanes,
 // then mixed), for telling files apart, not for security.
 std::uint64_t HashBytes(std::string_view bytes, std::uint64_t seed = 0);
 
