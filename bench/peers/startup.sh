@@ -18,8 +18,8 @@ build=${1:-$root/build-bench}
 runs=${RUNS:-200}
 cli=$build/bin/tolvipinyin
 [ -x "$cli" ] || { echo "startup.sh: $cli is missing; build it first" >&2; exit 1; }
-truebin=$(command -v true | grep / || echo /bin/true)
-[ -x "$truebin" ] || truebin=/bin/true
+# The programs, not the shell's builtins.
+truebin=$(type -P true)
 catbin=$(type -P cat)
 input=$(mktemp "${TMPDIR:-/tmp}/tolvi-start.XXXXXX")
 trap 'rm -f "$input"' EXIT
