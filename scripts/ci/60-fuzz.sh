@@ -18,7 +18,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${TOLVI_FUZZ_SECONDS:-60}
 out=build-fuzz
-all_targets="change_text_fuzz dictionary_loader_fuzz stream_fuzz utf8_decode_fuzz"
+all_targets="change_text_fuzz dictionary_loader_fuzz stream_fuzz table_image_fuzz utf8_decode_fuzz"
 targets=${TOLVI_FUZZ_TARGETS:-$all_targets}
 
 mkdir -p "$out/logs" "$out/artifacts"
@@ -30,12 +30,13 @@ cmake --build "$out" -j "${TOLVI_FUZZ_JOBS:-$(nproc)}" --target $targets
 
 # The longest input each target takes: room for a few lines of text, four
 # small dictionary files, lines long enough to be cut many times, a few
-# kilobytes of UTF-8.
+# dozen patches to a table image, a few kilobytes of UTF-8.
 max_len() {
   case "$1" in
     change_text_fuzz) echo 512 ;;
     dictionary_loader_fuzz) echo 2048 ;;
     stream_fuzz) echo 1024 ;;
+    table_image_fuzz) echo 256 ;;
     *) echo 4096 ;;
   esac
 }
@@ -43,8 +44,8 @@ max_len() {
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:alloc_dealloc_mismatch=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:abort_on_error=1"
 # At most one target per core at a time, so that each one's figure is that
-# of a core of its own (on two cores: the two engine targets, then the two
-# command-line ones).
+# of a core of its own (on two cores: the two engine targets, then the
+# command-line ones two at a time).
 slots=${TOLVI_FUZZ_PARALLEL:-$(nproc)}
 run() {
   local t=$1 dict=()
