@@ -12,6 +12,7 @@
 // DictionaryError) are completed in tolvipinyin/__init__.py.
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
@@ -24,11 +25,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tolvi/pinyin.h>
 
 #include "text.h"
 #include "tools/cli/batches.h"
+#include "tools/words/user_words.h"
 
 namespace py = pybind11;
 
@@ -111,9 +114,16 @@ Py_UCS4 MaxOfLevel(int level) {
 
 class PyPinyin {
  public:
-  explicit PyPinyin(const std::filesystem::path& folder) : folder_(folder) {
+  // `words`: word lists layered over the folder, later lists winning, as
+  // tolvipinyin --words layers them.
+  PyPinyin(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& words)
+      : folder_(folder), words_(words) {
     py::gil_scoped_release release;
-    pinyin_.emplace(folder);
+    if (words.empty()) {
+      pinyin_.emplace(folder);
+    } else {
+      pinyin_.emplace(words::MakePinyin(folder, words));
+    }
   }
 
   py::object Convert(const py::object& text, const std::string& layout_name,
@@ -224,9 +234,11 @@ class PyPinyin {
   }
 
   const std::filesystem::path& folder() const { return folder_; }
+  const std::vector<std::filesystem::path>& words() const { return words_; }
 
  private:
   std::filesystem::path folder_;
+  std::vector<std::filesystem::path> words_;
   std::mutex mutex_;
   std::optional<Pinyin> pinyin_;
 };
@@ -284,7 +296,8 @@ conversion itself runs without the interpreter lock). For parallel work give
 each thread its own instance, or use tolvipinyin.convert, which keeps one per
 thread.
 )doc")
-      .def(py::init<const std::filesystem::path&>(), py::arg("dict_dir"))
+      .def(py::init<const std::filesystem::path&, const std::vector<std::filesystem::path>&>(),
+           py::arg("dict_dir"), py::arg("words"))
       .def("convert", &PyPinyin::Convert, py::arg("text"), py::arg("layout") = "readings",
            py::arg("form") = "word", py::arg("width") = 75, R"doc(
 Converts `text` and returns what the tolvipinyin command writes for it.
@@ -331,5 +344,13 @@ The annotated layout's line width (75 when created). Assigning a value above
 )doc")
       .def_property_readonly(
           "dict_dir", [](const PyPinyin& self) { return FsDecode(self.folder()); },
-          "The dictionary folder the instance was loaded from.");
+          "The dictionary folder the instance was loaded from.")
+      .def_property_readonly(
+          "words",
+          [](const PyPinyin& self) {
+            py::list names;
+            for (const std::filesystem::path& list : self.words()) names.append(FsDecode(list));
+            return py::tuple(names);
+          },
+          "The word lists layered over the dictionary folder, in their order (a tuple).");
 }

@@ -28,10 +28,14 @@ LAYOUTS = ("readings", "inline", "annotated")
 FORMS = ("word", "syllable")
 
 
-def run_command(data, layout="readings", form="word", width=75, dict_dir=SHIPPED_DICT):
-    """What the tolvipinyin command writes for the UTF-8 bytes `data`."""
+def run_command(data, layout="readings", form="word", width=75, dict_dir=SHIPPED_DICT,
+                words=()):
+    """What the tolvipinyin command writes for the UTF-8 bytes `data`, with
+    the word lists `words` (--words) layered over `dict_dir`."""
+    lists = [arg for path in words for arg in ("--words", path)]
     done = subprocess.run(
-        [COMMAND, "-q", "-j", "1", "-l", layout, "-f", form, "-w", str(width), "-d", dict_dir],
+        [COMMAND, "-q", "-j", "1", "-l", layout, "-f", form, "-w", str(width), "-d", dict_dir]
+        + lists,
         input=data, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     assert done.returncode == 0, done.stderr.decode("utf-8", "replace")
     return done.stdout

@@ -31,25 +31,50 @@ def default_dict_dir():
     return os.environ.get(_DICT_VARIABLE) or _config.DICTIONARY_DIR
 
 
+_PATH_TYPES = (str, bytes, os.PathLike)
+
+
 class Pinyin(_NativePinyin):
     __doc__ = _NativePinyin.__doc__ + """
 dict_dir: the dictionary folder (str or path); None for default_dict_dir().
-Raises DictionaryError when a file of it is missing or malformed.
+words: word lists (a list of str or paths, UTF-8 files of 'word reading'
+    lines, see docs/source-format.md) layered over the folder as
+    ``tolvipinyin --words`` layers them: a later list wins over an earlier
+    one, every list over the folder. None or empty for none.
+Raises DictionaryError when a file of the folder or a list is missing or
+malformed; for a faulty list line it names the list and the line.
 """
 
-    def __init__(self, dict_dir=None):
+    def __init__(self, dict_dir=None, words=None):
         if dict_dir is None:
             dict_dir = default_dict_dir()
-        elif not isinstance(dict_dir, (str, bytes, os.PathLike)):
+        elif not isinstance(dict_dir, _PATH_TYPES):
             raise TypeError(
                 f"dict_dir must be a str or path, not {type(dict_dir).__name__}")
-        super().__init__(os.fsdecode(dict_dir))
+        if words is None:
+            words = ()
+        elif isinstance(words, _PATH_TYPES):
+            # One path is not a list of them (a str would iterate by letters).
+            raise TypeError("words must be a list of word-list files, not one path; "
+                            "write words=[path]")
+        else:
+            try:
+                words = list(words)
+            except TypeError:
+                raise TypeError(f"words must be a list of word-list files, not "
+                                f"{type(words).__name__}") from None
+            for item in words:
+                if not isinstance(item, _PATH_TYPES):
+                    raise TypeError(f"each of words must be a str or path, not "
+                                    f"{type(item).__name__}")
+        super().__init__(os.fsdecode(dict_dir), [os.fsdecode(item) for item in words])
 
     def __reduce__(self):
-        # A pickled instance is its dictionary folder and width: unpickling
-        # loads the dictionary again (in the receiving process, for Dask and
-        # multiprocessing), rather than sending megabytes of table.
-        return (type(self), (self.dict_dir,), {"char_num": self.char_num})
+        # A pickled instance is its dictionary folder, word lists and width:
+        # unpickling loads the dictionary and the lists again (in the
+        # receiving process, for Dask and multiprocessing), rather than
+        # sending megabytes of table.
+        return (type(self), (self.dict_dir, list(self.words)), {"char_num": self.char_num})
 
     def __setstate__(self, state):
         self.char_num = state["char_num"]
