@@ -17,6 +17,13 @@
 #ifndef TOLVI_VERSION
 #define TOLVI_VERSION "unknown"
 #endif
+// The hash of the sources of what an image holds, written by the build
+// (tools/image/CMakeLists.txt); 0 where this file is compiled without it.
+#if __has_include("tools/image/source_stamp.h")
+#include "tools/image/source_stamp.h"
+#else
+#define TOLVI_IMAGE_SOURCE_STAMP 0
+#endif
 
 namespace tolvi {
 
@@ -138,7 +145,7 @@ namespace tolvi::image {
 namespace {
 
 constexpr char kMagic[8] = {'T', 'O', 'L', 'V', 'I', 'I', 'M', 'G'};
-constexpr std::uint32_t kFormatVersion = 3;
+constexpr std::uint32_t kFormatVersion = 4;
 constexpr std::uint32_t kByteOrderMark = 0x01020304;
 constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kParts = TableImageParts::kVectorParts + 1;  // the records first
@@ -154,6 +161,7 @@ struct Header {
   // and a pointer: a build whose records differ refuses the image.
   std::uint64_t layout[4];
   char program[16];  // the program version that wrote the image
+  std::uint64_t source_stamp;  // TOLVI_IMAGE_SOURCE_STAMP of that program
   std::uint64_t files_hash;
   std::uint64_t image_hash;  // of every byte of the image, this field taken as zero
   std::uint64_t arena_used;
@@ -236,6 +244,7 @@ std::string EncodeTableImage(const CharTable& table, std::uint64_t files_hash) {
   header.byte_order = kByteOrderMark;
   Layout(header.layout);
   Program(header.program);
+  header.source_stamp = TOLVI_IMAGE_SOURCE_STAMP;
   header.files_hash = files_hash;
   header.arena_used = TableImageParts::ArenaUsed(table);
   header.flags = TableImageParts::LineBreaks(table) ? 1 : 0;
@@ -289,7 +298,8 @@ std::unique_ptr<CharTable> DecodeTableImage(std::string_view image, std::uint64_
   if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0) return refuse("not a table image");
   if (header.version != kFormatVersion || header.byte_order != kByteOrderMark ||
       std::memcmp(header.layout, expected.layout, sizeof expected.layout) != 0 ||
-      std::memcmp(header.program, expected.program, sizeof expected.program) != 0) {
+      std::memcmp(header.program, expected.program, sizeof expected.program) != 0 ||
+      header.source_stamp != TOLVI_IMAGE_SOURCE_STAMP) {
     return refuse("the image was written by another version of the program or another machine");
   }
   if (header.files_hash != files_hash) return refuse("the dictionary files changed since the image was compiled");

@@ -5,7 +5,8 @@
 // Format (native byte order and sizes; the header says which, and an image
 // from another machine or build is refused):
 //   header     magic, format version, byte-order marker, the sizes of the
-//              stored records, the program version, the hash of the four
+//              stored records, the program version and a hash of the
+//              sources of the table and its loader, the hash of the four
 //              files' bytes, the hash of the whole image (header included,
 //              the field itself taken as zero), and the offset and element
 //              count of each part
