@@ -105,3 +105,19 @@ def test_convert_folder_without_cluster(tmp_path):
     for name, data in shards.items():
         with open(os.path.join(dst, name), "rb") as file:
             assert file.read() == run_command(data, form="syllable"), name
+
+
+def test_word_lists_reach_the_workers(client, tmp_path):
+    src, dst = str(tmp_path / "src"), str(tmp_path / "dst")
+    shards = _shards(src)
+    names = tmp_path / "names.txt"
+    names.write_text("中华 zhōng huà\n银行 yin2 xing2\n", encoding="utf-8")
+    with pytest.raises(TypeError, match="not one path"):
+        tdask.convert_folder(src, dst, client=client, words=str(names))
+    tdask.convert_folder(src, dst, client=client, layout="inline", words=[names])
+    for name, data in shards.items():
+        with open(os.path.join(dst, name), "rb") as file:
+            assert file.read() == run_command(data, "inline", words=[str(names)]), name
+    bag = dask.bag.from_sequence(["银行\n", "中华\n"], npartitions=1)
+    assert tdask.convert_bag(bag, words=[names]).compute(scheduler=client.get) == \
+        ["yínxíng \n", "zhōnghuà \n"]

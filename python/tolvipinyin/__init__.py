@@ -34,6 +34,26 @@ def default_dict_dir():
 _PATH_TYPES = (str, bytes, os.PathLike)
 
 
+def _word_lists(words):
+    """The word-list files of a `words` argument (None, or a list of str or
+    paths) as a list of str; TypeError for anything else, one path included
+    (a str would otherwise be taken letter by letter)."""
+    if words is None:
+        return []
+    if isinstance(words, _PATH_TYPES):
+        raise TypeError("words must be a list of word-list files, not one path; "
+                        "write words=[path]")
+    try:
+        words = list(words)
+    except TypeError:
+        raise TypeError(f"words must be a list of word-list files, not "
+                        f"{type(words).__name__}") from None
+    for item in words:
+        if not isinstance(item, _PATH_TYPES):
+            raise TypeError(f"each of words must be a str or path, not {type(item).__name__}")
+    return [os.fsdecode(item) for item in words]
+
+
 class Pinyin(_NativePinyin):
     __doc__ = _NativePinyin.__doc__ + """
 dict_dir: the dictionary folder (str or path); None for default_dict_dir().
@@ -51,23 +71,7 @@ malformed; for a faulty list line it names the list and the line.
         elif not isinstance(dict_dir, _PATH_TYPES):
             raise TypeError(
                 f"dict_dir must be a str or path, not {type(dict_dir).__name__}")
-        if words is None:
-            words = ()
-        elif isinstance(words, _PATH_TYPES):
-            # One path is not a list of them (a str would iterate by letters).
-            raise TypeError("words must be a list of word-list files, not one path; "
-                            "write words=[path]")
-        else:
-            try:
-                words = list(words)
-            except TypeError:
-                raise TypeError(f"words must be a list of word-list files, not "
-                                f"{type(words).__name__}") from None
-            for item in words:
-                if not isinstance(item, _PATH_TYPES):
-                    raise TypeError(f"each of words must be a str or path, not "
-                                    f"{type(item).__name__}")
-        super().__init__(os.fsdecode(dict_dir), [os.fsdecode(item) for item in words])
+        super().__init__(os.fsdecode(dict_dir), _word_lists(words))
 
     def __reduce__(self):
         # A pickled instance is its dictionary folder, word lists and width:

@@ -18,54 +18,56 @@ import threading
 
 import dask
 
-from . import Pinyin
+from . import Pinyin, _word_lists
 from ._native import check_options
 
 __all__ = ["convert_folder", "convert_bag"]
 
 
 class _Instances:
-    """Idle Pinyin instances of this process, per dictionary folder."""
+    """Idle Pinyin instances of this process, per dictionary: its folder and
+    word lists."""
 
     def __init__(self):
         self._lock = threading.Lock()
         self._idle = {}
 
-    def acquire(self, dict_dir):
+    def acquire(self, dictionary):
         with self._lock:
-            idle = self._idle.get(dict_dir)
+            idle = self._idle.get(dictionary)
             if idle:
                 return idle.pop()
-        return Pinyin(dict_dir)
+        dict_dir, words = dictionary
+        return Pinyin(dict_dir, words=list(words))
 
-    def release(self, dict_dir, pinyin):
+    def release(self, dictionary, pinyin):
         with self._lock:
-            self._idle.setdefault(dict_dir, []).append(pinyin)
+            self._idle.setdefault(dictionary, []).append(pinyin)
 
 
 _instances = _Instances()
 
 
-def _with_instance(dict_dir, work):
-    pinyin = _instances.acquire(dict_dir)
+def _with_instance(dictionary, work):
+    pinyin = _instances.acquire(dictionary)
     try:
         return work(pinyin)
     finally:
-        _instances.release(dict_dir, pinyin)
+        _instances.release(dictionary, pinyin)
 
 
-def _convert_shard(source, target, layout, form, width, dict_dir):
+def _convert_shard(source, target, layout, form, width, dictionary):
     _with_instance(
-        dict_dir, lambda p: p.convert_file(source, target, layout, form, width))
+        dictionary, lambda p: p.convert_file(source, target, layout, form, width))
     return target
 
 
-def _convert_partition(lines, layout, form, width, dict_dir):
+def _convert_partition(lines, layout, form, width, dictionary):
     lines = list(lines)
     empty = b"" if lines and isinstance(lines[0], bytes) else ""
     text = empty.join(lines)
     result = _with_instance(
-        dict_dir, lambda p: p.convert(text, layout, form, width))
+        dictionary, lambda p: p.convert(text, layout, form, width))
     return _split_at_lf(result)
 
 
@@ -94,8 +96,15 @@ def _current_client():
         return None
 
 
+def _dictionary(dict_dir, words):
+    """What names a worker's instance: the folder and the word lists (as
+    absolute paths: the workers may run elsewhere)."""
+    lists = tuple(os.path.abspath(path) for path in _word_lists(words))
+    return (None if dict_dir is None else os.fsdecode(dict_dir), lists)
+
+
 def convert_folder(src_dir, dst_dir, client=None, layout="readings", form="word",
-                   width=75, dict_dir=None):
+                   width=75, dict_dir=None, words=None):
     """Converts every file of `src_dir` (not its subfolders or hidden files)
     into a file of the same name in `dst_dir`, created when missing, one task
     per file. Returns the output paths in name order.
@@ -105,6 +114,8 @@ def convert_folder(src_dir, dst_dir, client=None, layout="readings", form="word"
     layout, form, width: as for tolvipinyin.Pinyin.convert.
     dict_dir: the dictionary folder as the workers see it; None for each
         worker's default (see tolvipinyin.default_dict_dir).
+    words: word lists layered over it, as for tolvipinyin.Pinyin; the
+        workers read them under the same paths.
 
     A shard that cannot be read, is not UTF-8, or a dictionary that cannot
     be loaded raises the worker's exception here (OSError, ValueError,
@@ -119,7 +130,7 @@ def convert_folder(src_dir, dst_dir, client=None, layout="readings", form="word"
     names = _shards(src_dir)
     sources = [os.path.join(src_dir, name) for name in names]
     targets = [os.path.join(dst_dir, name) for name in names]
-    options = dict(layout=layout, form=form, width=width, dict_dir=dict_dir)
+    options = dict(layout=layout, form=form, width=width, dictionary=_dictionary(dict_dir, words))
     if client is None:
         client = _current_client()
     if client is not None:
@@ -130,7 +141,7 @@ def convert_folder(src_dir, dst_dir, client=None, layout="readings", form="word"
     return list(dask.compute(*tasks))
 
 
-def convert_bag(bag, layout="readings", form="word", width=75, dict_dir=None):
+def convert_bag(bag, layout="readings", form="word", width=75, dict_dir=None, words=None):
     """Converts a dask.bag of lines, each partition as one shard.
 
     A partition's text is its elements joined as they are, so the elements
@@ -139,11 +150,12 @@ def convert_bag(bag, layout="readings", form="word", width=75, dict_dir=None):
     Elements may be str or UTF-8 bytes. Returns a bag of the same
     partitions holding the converted lines, each with its line break; the
     lines of a partition joined are exactly what the tolvipinyin command
-    writes for the partition's text. To write one file per partition::
+    writes for the partition's text. dict_dir and words as for
+    convert_folder. To write one file per partition::
 
         out.map_partitions(lambda lines: ["".join(lines)]).to_textfiles(
             "out/*.txt", encoding="utf-8", last_endline=False)
     """
     check_options(layout, form, width)
     return bag.map_partitions(_convert_partition, layout=layout, form=form, width=width,
-                              dict_dir=dict_dir)
+                              dictionary=_dictionary(dict_dir, words))
