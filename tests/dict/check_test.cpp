@@ -230,8 +230,14 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
       {{"check", "--help"}, 0, ""},
       {{"check", "--help=yes"}, 2, "--help takes no value"},
       // A folder named like a command is a folder.
-      {{"check", "help"}, 1, "problems in help"},
+      {{"check", "help"}, 1, "help: no such folder"},
       {{"frobnicate"}, 2, "unknown command"},
+      {{"check"}, 2, "check needs a folder"},
+      {{"compile"}, 2, "compile needs a folder"},
+      {{"notation", "--to", "numbers", "src"}, 2, "notation needs the source and the target"},
+      {{"notation", "src", "dst"}, 2, "notation needs --to"},
+      {{"check", "/nonexistent/dict"}, 1, "/nonexistent/dict: no such folder"},
+      {{"check", (sound.path() / "Char.lib").string()}, 1, "Char.lib: not a folder"},
       {{"build", "out"}, 2, "at least one --chars"},
       {{"build", "out", "--chars"}, 2, "needs a file"},
       {{"build", "out", "--chars", "/nonexistent/chars.txt", "--words", "w"}, 1, "cannot open"},
@@ -283,6 +289,46 @@ TEST(DictCommand, BuildCountsTheSkipsByKind) {
       << err.str();
   EXPECT_NE(out.str().find("2 entries skipped\n  2  syllables for\n"), std::string::npos)
       << out.str();
+}
+
+// When no entry of some kind survives, nothing is written, but the skipped
+// entries are still listed: they say what is wrong with the sources.
+TEST(DictCommand, BuildThatWouldWriteAnEmptyFileListsWhatWasSkipped) {
+  fixtures::TempFolder work;
+  const std::filesystem::path chars = work.path() / "chars.txt";
+  const std::filesystem::path words = work.path() / "words.txt";
+  // Tone numbers and a space instead of the tab: every character is skipped.
+  WriteBytes(chars, "中 zhong1\n国\tguo2\n");
+  WriteBytes(words, "中国\tzhōng guó\n中国人\tzhōng guó rén\n中华民族\tzhōng huá mín zú\n");
+  const std::filesystem::path out_dir = work.path() / "dict";
+  const std::filesystem::path report = work.path() / "skipped.txt";
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool({"build", out_dir.string(), "--chars", chars.string(), "--words",
+                           words.string()},
+                          out, err),
+              1);
+    EXPECT_NE(err.str().find(chars.string() + ":1: no tab"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(chars.string() + ":2: reading 'guo2' is not valid toned Pinyin"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("Char.lib would be empty (3 entries skipped, listed above)"),
+              std::string::npos)
+        << err.str();
+  }
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool({"build", out_dir.string(), "--report", report.string(), "--chars",
+                           chars.string(), "--words", words.string()},
+                          out, err),
+              1);
+    EXPECT_NE(err.str().find("listed in " + report.string()), std::string::npos) << err.str();
+    std::ifstream listed(report);
+    std::string line;
+    std::getline(listed, line);
+    EXPECT_EQ(line.rfind(chars.string() + ":1: ", 0), 0u) << line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out_dir));
 }
 
 }  // namespace

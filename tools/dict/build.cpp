@@ -213,7 +213,10 @@ BuiltDictionary Builder::Finish() {
     char_lines.push_back(std::move(line));
   }
   built_.characters = char_lines.size();
-  if (char_lines.empty()) throw std::runtime_error("no valid character: Char.lib would be empty");
+  if (char_lines.empty()) {
+    throw EmptyDictionaryFile("no valid character: Char.lib would be empty",
+                              std::move(built_.skipped));
+  }
   built_.files[0] = EncodeLines(char_lines);
 
   for (std::size_t n = 0; n < 3; ++n) {
@@ -230,9 +233,10 @@ BuiltDictionary Builder::Finish() {
       lines.push_back(std::move(line));
     }
     if (lines.empty()) {
-      throw std::runtime_error(std::string("no valid word of ") + std::to_string(n + 2) +
-                               " characters: " + kLibFileNames[n + 1] +
-                               " would be empty, and the loader refuses an empty file");
+      throw EmptyDictionaryFile(std::string("no valid word of ") + std::to_string(n + 2) +
+                                    " characters: " + kLibFileNames[n + 1] +
+                                    " would be empty, and the loader refuses an empty file",
+                                std::move(built_.skipped));
     }
     built_.words[n] = count;
     built_.files[n + 1] = EncodeLines(lines);

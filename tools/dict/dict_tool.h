@@ -17,8 +17,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/toolbox/utf8.h"
@@ -55,11 +57,23 @@ struct BuiltDictionary {
   std::array<std::size_t, 3> words{};
 };
 
+// Thrown when one of the four files would be empty (the loader refuses an
+// empty file). Carries the entries skipped up to then: they usually tell why
+// nothing was left (no tab, tone numbers where marks belong, ...).
+class EmptyDictionaryFile : public std::runtime_error {
+ public:
+  EmptyDictionaryFile(const std::string& what, std::vector<Problem> skipped)
+      : std::runtime_error(what), skipped_(std::move(skipped)) {}
+  const std::vector<Problem>& skipped() const { return skipped_; }
+
+ private:
+  std::vector<Problem> skipped_;
+};
+
 // Compiles the sources. Characters and words keep the first occurrence in
 // priority order (the vector order, then line order). Lines are ordered by
 // their key's code unit; the items of a word line by priority order.
-// Throws std::runtime_error when one of the four files would be empty (the
-// loader refuses an empty file).
+// Throws EmptyDictionaryFile when one of the four files would be empty.
 BuiltDictionary BuildDictionary(const std::vector<SourceText>& char_sources,
                                 const std::vector<SourceText>& word_sources);
 

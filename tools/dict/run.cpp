@@ -112,16 +112,22 @@ struct CommandLine {
   std::vector<std::string> notation_dirs;
 };
 
-// A usage error in the folders given to a command: names the first one
-// beyond the `most` it takes, if there is one, and shows the usage.
-int FolderUsage(const std::vector<std::string>& folders, std::size_t most, std::ostream& err) {
-  if (folders.size() > most) err << "tolvi-dict: unexpected argument " << folders[most] << "\n";
+// A usage error in the folders given to `command`: names the first one
+// beyond the `most` it takes, or what is missing, and shows the usage.
+int FolderUsage(std::string_view command, const std::vector<std::string>& folders,
+                std::size_t most, std::ostream& err) {
+  if (folders.size() > most) {
+    err << "tolvi-dict: unexpected argument " << folders[most] << "\n";
+  } else {
+    err << "tolvi-dict: " << command << " needs "
+        << (most == 1 ? "a folder" : "the source and the target folder") << "\n";
+  }
   err << kUsage;
   return 2;
 }
 
 int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (line.out_dirs.size() != 1) return FolderUsage(line.out_dirs, 1, err);
+  if (line.out_dirs.size() != 1) return FolderUsage("build", line.out_dirs, 1, err);
   if (line.chars.empty() || line.words.empty()) {
     err << "tolvi-dict: build needs at least one --chars and one --words source\n";
     return 2;
@@ -133,19 +139,37 @@ int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
   std::vector<SourceText> words;
   for (const std::string& name : line.chars) chars.push_back({name, ReadWholeFile(name)});
   for (const std::string& name : line.words) words.push_back({name, ReadWholeFile(name)});
-  const BuiltDictionary built = BuildDictionary(chars, words);
+  // The skipped entries go to the report, else to `err`.
+  const auto list_skipped = [&](const std::vector<Problem>& skipped) {
+    if (!report_path.empty()) {
+      std::ofstream report(toolbox::PathFromUtf8(report_path), std::ios::binary | std::ios::trunc);
+      for (const Problem& skip : skipped) report << FormatProblem(skip) << '\n';
+      if (!report) throw std::runtime_error("cannot write " + report_path);
+    } else {
+      for (const Problem& skip : skipped) err << FormatProblem(skip) << '\n';
+    }
+  };
+  BuiltDictionary built;
+  try {
+    built = BuildDictionary(chars, words);
+  } catch (const EmptyDictionaryFile& error) {
+    // Nothing is written; the skipped entries are what the user needs to
+    // see to mend the sources.
+    list_skipped(error.skipped());
+    std::string where;
+    if (!error.skipped().empty()) {
+      where = " (" + Count(error.skipped().size(), "entry", "entries") + " skipped, " +
+              (report_path.empty() ? std::string("listed above") : "listed in " + report_path) +
+              ")";
+    }
+    throw std::runtime_error(error.what() + where);
+  }
   std::filesystem::create_directories(folder);
   WriteDictionaryFolder(folder, built);
 
   std::map<std::string, std::size_t> kinds;
   for (const Problem& skip : built.skipped) ++kinds[ReasonKind(skip.fault)];
-  if (!report_path.empty()) {
-    std::ofstream report(toolbox::PathFromUtf8(report_path), std::ios::binary | std::ios::trunc);
-    for (const Problem& skip : built.skipped) report << FormatProblem(skip) << '\n';
-    if (!report) throw std::runtime_error("cannot write " + report_path);
-  } else {
-    for (const Problem& skip : built.skipped) err << FormatProblem(skip) << '\n';
-  }
+  list_skipped(built.skipped);
   out << "tolvi-dict: " << built.characters << " characters, " << built.words[0]
       << " two-, " << built.words[1] << " three- and " << built.words[2]
       << " four-character words written to " << out_dir << "\n";
@@ -179,8 +203,19 @@ void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
 }
 
 int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (line.check_dirs.size() != 1) return FolderUsage(line.check_dirs, 1, err);
+  if (line.check_dirs.size() != 1) return FolderUsage("check", line.check_dirs, 1, err);
   const std::string& dir = line.check_dirs.front();
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(toolbox::PathFromUtf8(dir), error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    err << "tolvi-dict: " << dir << ": no such folder\n";
+    return 1;
+  }
+  if (!error && status.type() != std::filesystem::file_type::directory) {
+    err << "tolvi-dict: " << dir << ": not a folder (check takes the folder of the four .lib files)\n";
+    return 1;
+  }
   const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(dir));
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
@@ -193,7 +228,7 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
 }
 
 int Compile(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (line.compile_dirs.size() != 1) return FolderUsage(line.compile_dirs, 1, err);
+  if (line.compile_dirs.size() != 1) return FolderUsage("compile", line.compile_dirs, 1, err);
   const std::filesystem::path folder = toolbox::PathFromUtf8(line.compile_dirs.front());
   // A fault of the dictionary (with its file and line) is reported by
   // RunDictTool.
@@ -203,9 +238,11 @@ int Compile(const CommandLine& line, std::ostream& out, std::ostream& err) {
 }
 
 int ConvertNotation(const CommandLine& line, std::ostream& out, std::ostream& err) {
-  if (line.to.empty() || line.notation_dirs.size() != 2) {
-    return FolderUsage(line.notation_dirs, 2, err);
+  if (line.to.empty() && line.notation_dirs.size() <= 2) {
+    err << "tolvi-dict: notation needs --to NOTATION\n" << kUsage;
+    return 2;
   }
+  if (line.notation_dirs.size() != 2) return FolderUsage("notation", line.notation_dirs, 2, err);
   const std::optional<Notation> notation = NotationByName(line.to);
   if (!notation) {
     err << "tolvi-dict: "
