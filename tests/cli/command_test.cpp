@@ -246,6 +246,10 @@ TEST_F(CommandTest, ReplaceSubstitutesReplacementCharacterAndWarns) {
   EXPECT_TRUE(Contains(outcome.err, "replaced 2 undecodable sequences with U+FFFD (the first at "
                                     "byte offset 3)"))
       << outcome.err;
+  const Outcome once = RunProgram({"-d", Dict(), "--replace"}, "ab\xC3(\n");
+  EXPECT_EQ(once.code, 0);
+  EXPECT_TRUE(Contains(once.err, "replaced 1 undecodable sequence with U+FFFD (at byte offset 2)"))
+      << once.err;
   const Outcome quiet = RunProgram({"-d", Dict(), "-l", "inline", "--replace", "-q"}, "我\xFF\n");
   EXPECT_EQ(quiet.code, 0);
   EXPECT_EQ(quiet.err, "");

@@ -253,12 +253,15 @@ class Runner {
   void WarnAbout(const std::string& name, const StreamStats& stats, const BatchReader& reader) {
     if (stats.unpaired > 0) {
       Warn(name + ": " + std::to_string(stats.unpaired) +
-           " unpaired UTF-16 surrogates in the result (the engine treats each half of a "
+           (stats.unpaired == 1 ? " unpaired UTF-16 surrogate" : " unpaired UTF-16 surrogates") +
+           " in the result (the engine treats each half of a "
            "character beyond U+FFFF as a character) were written as U+FFFD");
     }
     if (reader.replacements() > 0) {
-      Warn(name + ": replaced " + std::to_string(reader.replacements()) +
-           " undecodable sequences with U+FFFD (the first at byte offset " +
+      const std::uint64_t count = reader.replacements();
+      Warn(name + ": replaced " + std::to_string(count) +
+           (count == 1 ? " undecodable sequence with U+FFFD (at byte offset "
+                       : " undecodable sequences with U+FFFD (the first at byte offset ") +
            std::to_string(reader.first_replacement_offset()) + ")");
     }
   }

@@ -11,6 +11,7 @@
 
 #include "tools/dict/notation.h"
 #include "tools/dict/text_rules.h"
+#include "tools/toolbox/paths.h"
 
 namespace tolvi::cli {
 
@@ -191,8 +192,10 @@ std::string HelpText() {
          "  -w, --width N        line width of the annotated layout, 11 to 32767 (default 75)\n"
          "  -d, --dict DIR       dictionary folder (Char.lib, BiChar.lib, TriChar.lib,\n"
          "                       QuadrChar.lib); default: $TOLVIPINYIN_DICT, else the shipped\n"
-         "                       dictionary (<program folder>/../share/tolvipinyin), else\n"
-         "                       the program's own folder\n"
+         "                       dictionary (<program folder>/" +
+         std::string(toolbox::ShippedDictionaryFromProgram()) +
+         "),\n"
+         "                       else the program's own folder\n"
          "      --words FILE     a user word list (one 'word reading' a line, see\n"
          "                       docs/source-format.md) over the dictionary for this run;\n"
          "                       repeatable. A later list wins over an earlier one and\n"

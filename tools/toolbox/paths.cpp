@@ -22,6 +22,8 @@ std::string PathToUtf8(const std::filesystem::path& path) {
 #define TOLVI_DICT_FROM_BIN "../share/tolvipinyin"
 #endif
 
+std::string_view ShippedDictionaryFromProgram() { return TOLVI_DICT_FROM_BIN; }
+
 std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem::path& executable) {
   const std::filesystem::path folder = executable.parent_path();
   std::vector<std::filesystem::path> places = {

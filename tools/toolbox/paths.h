@@ -24,6 +24,10 @@ std::string PathToUtf8(const std::filesystem::path& path);
 // that is another folder.
 std::vector<std::filesystem::path> ShippedDictionaryPlaces(const std::filesystem::path& executable);
 
+// The install's dictionary folder relative to its program folder, as the
+// build was configured ("../share/tolvipinyin" by default), for help texts.
+std::string_view ShippedDictionaryFromProgram();
+
 // The program's arguments after argv[0], as UTF-8: on Windows from the wide
 // command line (argv holds them in the ANSI code page there), elsewhere
 // argv as it is.
