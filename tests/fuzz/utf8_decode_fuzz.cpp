@@ -167,7 +167,9 @@ void CheckDecoding(std::string_view bytes, const OracleResult& oracle, std::size
     if (strict.error->reason.empty()) Fail("strict mode gives no reason");
     // Everything before the fault has been appended; a chunked decoder may
     // hold back at most the unfinished sequence, nothing after it.
-    const std::u16string before = oracle.units.substr(0, oracle.units.find(u'\uFFFD'));
+    // (The bytes before the first fault are well-formed, and may hold a
+    // U+FFFD of their own, so the oracle decodes them afresh.)
+    const std::u16string before = Oracle(bytes.substr(0, oracle.first_fault)).units;
     if (strict.units.size() > before.size() || before.compare(0, strict.units.size(),
                                                               strict.units) != 0) {
       Fail("strict mode appended units that are not the text before the fault" + Where(chunk));
