@@ -71,6 +71,14 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
       {{"-d", Dict(), "-l", "annotated", "--max-line", "20", "--batch-size", "4"},
        std::string(40, 'a'), kExitInput, "standard input: line 1 is longer than 20 code units",
        ""},
+      // The message names what holds the line whole, as the user chose it.
+      {{"-d", Dict(), "-l", "annotated", "--max-line", "20", "--batch-size", "4"},
+       std::string(40, 'a'), kExitInput, "and the annotated layout converts a line only whole",
+       ""},
+      {{"-d", Dict(), "--prose", "--max-line", "20", "--batch-size", "4"}, std::string(40, 'a'),
+       kExitInput, "and --prose converts a line only whole", ""},
+      {{"-d", Dict(), "-l", "ruby", "--max-line", "20", "--batch-size", "4"},
+       std::string(40, 'a'), kExitInput, "and the ruby layout converts a line only whole", ""},
       {{"-d", Dict(), "--max-line=20", "--batch-size=4"}, std::string(40, 'a'), kExitOk, "",
        std::string(40, 'a')},
   };

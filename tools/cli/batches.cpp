@@ -151,7 +151,7 @@ bool BatchReader::CutInsideLine(Batch& batch) {
                      std::to_string(options_.max_line_units) + " code units" +
                      (options_.cuts != nullptr
                           ? " with no place to cut it where the result stays exact"
-                          : " and this layout converts a line only whole") +
+                          : " and " + options_.whole_line_layout + " converts a line only whole") +
                      "; --max-line raises the limit");
   }
   return false;
@@ -197,6 +197,13 @@ bool BatchReader::Next(Batch& batch) {
 
 bool LinesMayBeCut(const ConvertSettings& settings) {
   return settings.ruby == nullptr && !settings.prose && (settings.flag1 == 1 || settings.flag1 == 2);
+}
+
+std::string WholeLineLayout(const ConvertSettings& settings) {
+  if (settings.ruby != nullptr) return "the ruby layout";
+  if (settings.prose) return "--prose";
+  if (settings.flag1 == 0) return "the annotated layout";
+  return "this layout";
 }
 
 bool NeedsTheBatchBefore(const Batch& batch, const ConvertSettings& settings) {

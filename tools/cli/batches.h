@@ -73,6 +73,9 @@ struct ReaderOptions {
   // A line that has to be held whole for more than this many code units
   // (no line break and no place to cut it) stops the input with InputError.
   std::size_t max_line_units = kDefaultMaxLineUnits;
+  // What holds lines whole when `cuts` is unset, for that message
+  // (WholeLineLayout).
+  std::string whole_line_layout = "this layout";
 };
 
 struct Batch {
@@ -162,6 +165,10 @@ struct ConvertSettings {
 
 // Whether lines may be cut inside for this layout (line_cuts.h).
 bool LinesMayBeCut(const ConvertSettings& settings);
+
+// What converts a line only whole in these settings, as the user chose it
+// ("the ruby layout", "--prose", ...), for messages.
+std::string WholeLineLayout(const ConvertSettings& settings);
 
 // Whether the batch must be converted after the batch before it has been:
 // it starts inside a line in the readings layout, so it needs that batch's

@@ -246,6 +246,7 @@ class Runner {
     reader_options.batch_units = options_.batch_units;
     reader_options.max_line_units = options_.max_line_units;
     reader_options.cuts = cuts_ ? &*cuts_ : nullptr;
+    reader_options.whole_line_layout = WholeLineLayout(settings.convert);
     reader_options.name = name;
     return reader_options;
   }
