@@ -13,6 +13,7 @@
 #include "tests/cli/run_here.h"
 #include "tests/dictionary_fixture.h"
 #include "tools/cli/cli.h"
+#include "tools/toolbox/io.h"
 
 namespace tolvi::cli {
 namespace {
@@ -134,6 +135,44 @@ TEST_F(RunTest, EveryInputIsATextOfItsOwnAndEndsWithALineBreak) {
   const Outcome annotated = RunHere({"-d", Dict(), "-l", "annotated", a, a}, "");
   const std::string single = RunHere({"-d", Dict(), "-l", "annotated", a}, "").out;
   EXPECT_EQ(annotated.out, single + "\n" + single + "\n");
+}
+
+TEST_F(RunTest, OutputOptionWritesTheFileAndNeverEmptiesAnInput) {
+  const std::filesystem::path text = scratch_.path() / "text.txt";
+  const std::filesystem::path result = scratch_.path() / "result.txt";
+  WriteBytes(text, "中国\n");
+  // An earlier, longer file of that name is emptied first.
+  WriteBytes(result, std::string(100, 'x'));
+  const Outcome written = RunHere({"-d", Dict(), "-o", result.string(), text.string()}, "");
+  EXPECT_EQ(written.code, kExitOk) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(toolbox::ReadWholeFile(result), "zhōngguó \n");
+  // '-' is standard output.
+  EXPECT_EQ(RunHere({"-d", Dict(), "--output=-", text.string()}, "").out, "zhōngguó \n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::string same = (scratch_.path() / "." / "text.txt").string();
+  const Case refused[] = {
+      {{"-o", same, text.string()}, kExitUsage, "is also the input " + text.string()},
+      {{"-o", same, "--words", text.string(), "-"}, kExitUsage, "is also the input"},
+      {{"-o", (scratch_.path() / "no" / "such.txt").string(), text.string()}, kExitFailure,
+       "cannot create the output file"},
+      {{"-o", scratch_.path().string(), text.string()}, kExitFailure,
+       "cannot create the output file"},
+  };
+  for (const Case& test : refused) {
+    std::vector<std::string> args = {"-d", Dict()};
+    args.insert(args.end(), test.args.begin(), test.args.end());
+    const Outcome outcome = RunHere(args, "中国\n");
+    SCOPED_TRACE(test.args[1]);
+    EXPECT_EQ(outcome.code, test.code) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, test.message)) << outcome.err;
+    EXPECT_EQ(toolbox::ReadWholeFile(text), "中国\n");
+  }
 }
 
 TEST_F(RunTest, AByteOrderMarkAtTheStartIsDropped) {

@@ -310,6 +310,21 @@ int ReportNoDictionary(const Environment& env, const std::vector<std::filesystem
   return kExitDictionary;
 }
 
+// The input or word list that is the same file as `output`, if one is:
+// opening the output would empty it before it is read.
+std::optional<std::string> InputThatIsTheOutput(const Options& options, const std::string& output) {
+  const std::filesystem::path target = PathFromUtf8(output);
+  std::error_code error;
+  if (!std::filesystem::exists(target, error)) return std::nullopt;
+  std::vector<std::string> inputs = options.files;
+  inputs.insert(inputs.end(), options.word_lists.begin(), options.word_lists.end());
+  for (const std::string& input : inputs) {
+    if (input == "-") continue;
+    if (std::filesystem::equivalent(PathFromUtf8(input), target, error)) return input;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, const Environment& env) {
@@ -345,9 +360,30 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
       return kExitDictionary;
     }
   }
-  SetBinaryMode(env.out);
-  FileSink sink(env.out);
-  Runner runner(options, env, sink);
+  // -o FILE: the output goes to that file instead of standard output.
+  Environment run_env = env;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> output_file(nullptr, &std::fclose);
+  if (options.output) {
+    if (const std::optional<std::string> input = InputThatIsTheOutput(options, *options.output)) {
+      std::fprintf(env.err,
+                   "%s: the output file %s is also the input %s; writing it would empty the "
+                   "input first\n",
+                   kProgram, options.output->c_str(), input->c_str());
+      return kExitUsage;
+    }
+    output_file.reset(OpenForWriting(*options.output));
+    if (!output_file) {
+      std::fprintf(env.err, "%s: %s: cannot create the output file: %s\n", kProgram,
+                   options.output->c_str(), std::strerror(errno));
+      return kExitFailure;
+    }
+    std::setvbuf(output_file.get(), nullptr, _IONBF, 0);
+    run_env.out = output_file.get();
+    run_env.out_is_terminal = IsTerminal(run_env.out);
+  }
+  SetBinaryMode(run_env.out);
+  FileSink sink(run_env.out);
+  Runner runner(options, run_env, sink);
   std::optional<PinyinPool> pool;
   std::optional<RubyWriter> ruby;
   std::vector<std::filesystem::path> word_lists;
@@ -377,7 +413,15 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
     runner.Error(failure.message);
     return failure.code;
   }
-  return runner.ConvertAll(*pool, ruby ? &*ruby : nullptr);
+  const int code = runner.ConvertAll(*pool, ruby ? &*ruby : nullptr);
+  if (output_file && std::fclose(output_file.release()) != 0 && code == kExitOk) {
+    // Every write went straight to the file; closing it can still fail on
+    // some file systems, and then what it holds is not known.
+    runner.Error(*options.output + ": cannot close the output file: " + std::strerror(errno) +
+                 "; it may be incomplete");
+    return kExitFailure;
+  }
+  return code;
 }
 
 }  // namespace tolvi::cli

@@ -115,6 +115,16 @@ void DefineOptions(CLI::App& app, Options& options) {
     options.word_lists.push_back(value);
     return {};
   });
+  AddValue(app, "-o,--output", "FILE", [&options](const std::string& value) -> std::string {
+    if (value.empty()) return "option '--output' needs a file";
+    // '-' is standard output, as without the option.
+    if (value == "-") {
+      options.output.reset();
+    } else {
+      options.output = value;
+    }
+    return {};
+  });
   AddNumber(app, "-j,--jobs", "job count", 1, 1024, options.jobs);
   AddNumber(app, "--batch-size", "batch size", 1, 1LL << 40, options.batch_units);
   AddNumber(app, "--max-line", "line limit", 1, 1LL << 40, options.max_line_units);
@@ -201,6 +211,8 @@ std::string HelpText() {
          "                       repeatable. A later list wins over an earlier one and\n"
          "                       every list over the dictionary; a user word is used only\n"
          "                       where it is the longest match\n"
+         "  -o, --output FILE    write to FILE (created or emptied) instead of standard\n"
+         "                       output; a FILE that is also an input is refused\n"
          "  -j, --jobs N         convert with N workers (default: one per core); the output\n"
          "                       is the same for every N\n"
          "      --raw            read and write UTF-16LE unchanged, line breaks included\n"

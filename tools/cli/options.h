@@ -42,6 +42,7 @@ struct Options {
   std::size_t batch_units = std::size_t{1} << 18;  // code units per batch
   std::size_t max_line_units = kDefaultMaxLineUnits;  // --max-line
   std::vector<std::string> files;         // empty: standard input; "-" too
+  std::optional<std::string> output;      // -o: the output file; unset: standard output
   bool help = false;
   bool version = false;
 };

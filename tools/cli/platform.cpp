@@ -103,6 +103,10 @@ std::FILE* OpenForReading(const std::string& utf8_name) {
   return _wfopen(PathFromUtf8(utf8_name).wstring().c_str(), L"rb");
 }
 
+std::FILE* OpenForWriting(const std::string& utf8_name) {
+  return _wfopen(PathFromUtf8(utf8_name).wstring().c_str(), L"wb");
+}
+
 std::optional<std::string> EnvironmentValue(const char* name) {
   const std::wstring wide_name = std::filesystem::path(name).wstring();
   const wchar_t* value = _wgetenv(wide_name.c_str());
@@ -133,6 +137,8 @@ void SetBinaryMode(std::FILE*) {}
 void UseUtf8Console() {}
 
 std::FILE* OpenForReading(const std::string& utf8_name) { return std::fopen(utf8_name.c_str(), "rb"); }
+
+std::FILE* OpenForWriting(const std::string& utf8_name) { return std::fopen(utf8_name.c_str(), "wb"); }
 
 std::optional<std::string> EnvironmentValue(const char* name) {
   const char* value = std::getenv(name);

@@ -53,6 +53,9 @@ void UseUtf8Console();
 void KeepFreedMemory();
 // Opens a file for binary reading by its UTF-8 name, or returns null.
 std::FILE* OpenForReading(const std::string& utf8_name);
+// Creates or truncates a file for binary writing by its UTF-8 name, or
+// returns null.
+std::FILE* OpenForWriting(const std::string& utf8_name);
 
 // The value of an environment variable, when it is set and not empty.
 std::optional<std::string> EnvironmentValue(const char* name);
