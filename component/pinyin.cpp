@@ -4,6 +4,7 @@
 #include "convert/inline.h"
 #include "convert/readings.h"
 #include "dictionary/char_table.h"
+#include "dictionary/outputs.h"
 #include "dictionary/reader.h"
 #include "dictionary/style.h"
 
@@ -37,6 +38,7 @@ void Pinyin::Prepare(std::uint8_t Flag0, std::uint8_t flag1) {
     table_ = std::make_shared<CharTable>(*table_);
     table_shared_ = false;
   }
+  annotated_units_ = 0;
   PrepareStyle(*table_, Flag0, flag1);
   ++preparations_;
   prepared_ = true;
@@ -58,6 +60,15 @@ std::optional<std::u16string> Pinyin::ChangeText(std::u16string& Text, const std
   if (!IsValidPair(CurFlag0, CurFlag1)) return std::nullopt;
   switch (CurFlag1) {
     case 0:
+      // An instance of its own composes the layout's outputs once it has
+      // converted enough text for them to pay; a shared table is never
+      // written, and its readers take the plain path.
+      if (!table_shared_ && !table_->Outputs.Ready(CurFlag0, 0)) {
+        annotated_units_ += Text.size();
+        if (annotated_units_ >= kComposeAnnotatedAfterUnits) {
+          ComposeAnnotatedOutputs(*table_, CurFlag0);
+        }
+      }
       return CurFlag0 == 0 ? AnnotateByWord(table, Text, char_num_)
                            : AnnotateBySyllable(table, Text, char_num_);
     case 1:

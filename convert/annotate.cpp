@@ -6,6 +6,7 @@
 #include "convert/output.h"
 #include "convert/scan.h"
 #include "convert/wrap.h"
+#include "dictionary/outputs.h"
 #include "dictionary/text_marks.h"
 
 namespace tolvi {
@@ -13,19 +14,17 @@ namespace tolvi {
 namespace {
 
 // A character entry: k characters under a reading of `reading_units`
-// columns. Each character counts two columns; the surplus is shared, the
-// odd space going after the characters.
+// columns, centred (CentringOf, dictionary/outputs.h).
 void AddCentred(OutputBuffer& line, const char16_t* chars, std::size_t k,
                 std::size_t reading_units) {
-  const std::size_t used = 2 * k;
-  if (reading_units <= used) {
+  const Centring spaces = CentringOf(k, reading_units);
+  if (spaces.before + spaces.after == 0) {
     line.Add(chars, k);
     return;
   }
-  const std::size_t surplus = reading_units - used;
-  line.AddSpaces(surplus / 2);
+  line.AddSpaces(spaces.before);
   line.Add(chars, k);
-  line.AddSpaces(surplus - surplus / 2);
+  line.AddSpaces(spaces.after);
 }
 
 // Appends the reading and character entries of text[0, length) to the two
@@ -57,6 +56,27 @@ void AddEntries(const CharTable& table, const char16_t* text, std::size_t length
       AddCentred(characters, chars, space_led_last ? n - 1 : n, units);
     }
   });
+}
+
+// The same entries from the table's composed annotated outputs
+// (dictionary/outputs.h), which hold each piece's reading and centred
+// characters: two texts to copy a piece.
+void AddComposedEntries(const CharTable& table, const char16_t* text, std::size_t length,
+                        OutputBuffer& readings, OutputBuffer& characters) {
+  const PreparedOutputs& outputs = table.Outputs;
+  const UnitOutput* const units = outputs.units.get();
+  const UnitOutput* const centred = outputs.centred.get();
+  ScanComposed(
+      table, text, length,
+      [&](const UnitOutput& unit) {
+        readings.Add(unit, outputs);
+        characters.Add(centred[&unit - units], outputs);
+      },
+      [&](std::size_t n, std::uint32_t entry) {
+        readings.AddPadded<CharTable::kTextPadding>(outputs.Text(outputs.words[n - 2][entry]));
+        characters.AddPadded<CharTable::kTextPadding>(
+            outputs.Text(outputs.centred_words[n - 2][entry]));
+      });
 }
 
 // The layout as the rules state it: the whole reading and character lines,
@@ -96,6 +116,7 @@ template <bool kBySyllable>
 std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16string& Text,
                                               std::size_t length, std::int16_t CharNum) {
   if (!table.LineBreaksReadAsThemselves()) return std::nullopt;
+  const bool composed = table.Outputs.Ready(kBySyllable ? 1 : 0, 0);
   const char16_t* text = Text.data();
   const auto width = static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum);
   OutputBuffer readings(512);
@@ -119,7 +140,11 @@ std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16st
     if (end < length && (end + 1 == length || text[end + 1] != u'\n')) return std::nullopt;
     readings.Clear();
     characters.Clear();
-    AddEntries<kBySyllable>(table, text + start, end - start, readings, characters);
+    if (composed) {
+      AddComposedEntries(table, text + start, end - start, readings, characters);
+    } else {
+      AddEntries<kBySyllable>(table, text + start, end - start, readings, characters);
+    }
     if (!CapitalizeReadingLinePiece(readings.data(), readings.size())) return std::nullopt;
     CutLinePair(readings.view(), characters.view(), width, emit);
     if (kBySyllable) {

@@ -25,8 +25,8 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
   }
   ScanComposed(
       table, text, length, [&](const UnitOutput& unit) { out.Add(unit, outputs); },
-      [&](const OutputText& word) {
-        out.AddPadded<CharTable::kTextPadding>(outputs.Text(word));
+      [&](std::size_t n, std::uint32_t entry) {
+        out.AddPadded<CharTable::kTextPadding>(outputs.Text(outputs.words[n - 2][entry]));
       });
 }
 

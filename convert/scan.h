@@ -118,14 +118,13 @@ void ScanWords(const CharTable& table, const char16_t* text, std::size_t length,
 }
 
 // The same pieces over a table whose outputs are composed (outputs.h):
-// `unit(const UnitOutput&)` for a unit alone, `word(const OutputText&)` for
-// a word, in text order. Only the 16-byte output records are read for units
+// `unit(const UnitOutput&)` for a unit alone, `word(length, entry)` for a
+// word (its entry in the store of that length), in text order. Only the 16-byte output records are read for units
 // that begin no word.
 template <class OnUnit, class OnWord>
 void ScanComposed(const CharTable& table, const char16_t* text, std::size_t length, OnUnit&& unit,
                   OnWord&& word) {
   const UnitOutput* const outputs = table.Outputs.units.get();
-  const auto& words = table.Outputs.words;
   // The loads of each position (its output record, the filter bit and the
   // first index slot of its two-unit key) are started this many positions
   // ahead: they do not depend on where the matches before them end, so
@@ -144,7 +143,7 @@ void ScanComposed(const CharTable& table, const char16_t* text, std::size_t leng
     if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
       const Match match = MatchAt(table, text + j, left);
       if (match.length > 1) {
-        word(words[match.length - 2][match.entry]);
+        word(match.length, match.entry);
         j += match.length;
         continue;
       }

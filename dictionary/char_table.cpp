@@ -11,11 +11,15 @@ PreparedOutputs::PreparedOutputs(const PreparedOutputs& other)
       Flag0(other.Flag0),
       flag1(other.flag1),
       words(other.words),
+      centred_words(other.centred_words),
       arena(other.arena) {
-  if (other.units) {
-    units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
-    std::copy(other.units.get(), other.units.get() + CharTable::kSize, units.get());
-  }
+  auto copy = [](const std::unique_ptr<UnitOutput[]>& from, std::unique_ptr<UnitOutput[]>& to) {
+    if (!from) return;
+    to = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+    std::copy(from.get(), from.get() + CharTable::kSize, to.get());
+  };
+  copy(other.units, units);
+  copy(other.centred, centred);
 }
 
 CharTable::CharTable(const CharTable& other)

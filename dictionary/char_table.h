@@ -168,14 +168,18 @@ static_assert(sizeof(OutputText) <= sizeof(UnitOutput::units));
 // The outputs of the readings and inline layouts for the pair last
 // prepared: one record per code unit, and for every word entry of each
 // length its whole output (characters and syllables as the layout writes
-// them). Not ready after a preparation for any other pair, which keeps
-// their memory for the next.
+// them). For the annotated layout, composed only on request (outputs.h),
+// `units` and `words` hold the reading-line pieces and `centred` and
+// `centred_words` the character-line pieces under them. Not ready after a
+// preparation for any other pair, which keeps their memory for the next.
 struct PreparedOutputs {
   bool ready = false;
   std::uint8_t Flag0 = 0;
   std::uint8_t flag1 = 0;
   std::unique_ptr<UnitOutput[]> units;             // kSize records, or null
   std::array<std::vector<OutputText>, 3> words;    // entries of the 2-, 3-, 4-character stores
+  std::unique_ptr<UnitOutput[]> centred;           // kSize records, or null
+  std::array<std::vector<OutputText>, 3> centred_words;
   std::vector<char16_t> arena;                     // CharTable::kTextPadding spare units at its end
 
   PreparedOutputs() = default;

@@ -1,5 +1,6 @@
 #include "dictionary/outputs.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -84,6 +85,78 @@ void ComposeWords(const CharTable& table, bool inline_layout, bool by_syllable, 
   }
 }
 
+// Writes `text` into `out`: in the record when it fits, else into the
+// arena. REQUIRES: kTextPadding units readable from text.data().
+void SetText(UnitOutput& out, std::u16string_view text, Writer& arena) {
+  if (text.size() <= UnitOutput::kInlineUnits) {
+    out.length = static_cast<std::uint16_t>(text.size());
+    std::char_traits<char16_t>::copy(out.units.data(), text.data(), text.size());
+    return;
+  }
+  const std::uint32_t start = arena.Offset();
+  arena.Add(text.data(), text.size());
+  out.flags |= UnitOutput::kInArena;
+  const OutputText in_arena{start, arena.Offset() - start};
+  std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
+}
+
+// Appends k characters as the annotated layout's character line sets them
+// under a reading of `reading_units` columns.
+void AddCentred(std::u16string& piece, const char16_t* chars, std::size_t k,
+                std::size_t reading_units) {
+  const Centring spaces = CentringOf(k, reading_units);
+  piece.append(spaces.before, u' ');
+  piece.append(chars, k);
+  piece.append(spaces.after, u' ');
+}
+
+// `piece` with kTextPadding readable units after its end, for SetText and
+// Writer::Add.
+std::u16string_view Padded(std::u16string& piece) {
+  const std::size_t size = piece.size();
+  piece.append(CharTable::kTextPadding, u'\0');
+  return std::u16string_view(piece.data(), size);
+}
+
+// The annotated layout's pieces of each word entry: its reading-line text
+// and the characters centred under it, as the layout writes them
+// (convert/annotate.cpp, AddEntries).
+template <int N>
+void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& arena,
+                           std::u16string& piece, std::vector<OutputText>& readings,
+                           std::vector<OutputText>& centred) {
+  const WordStore<N>& store = table.Store<N>();
+  readings.resize(store.Words.size());
+  centred.resize(store.Words.size());
+  for (std::size_t e = 0; e < store.Words.size(); ++e) {
+    const auto& syllables = store.Words[e].Syllables;
+    const bool space_led_last = BeginsWithSpace(table.View(syllables[N - 1]));
+    std::array<char16_t, static_cast<std::size_t>(N)> chars;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) chars[i] = WordUnit<N>(store.WordChars[e], i);
+    const std::uint32_t start = arena.Offset();
+    piece.clear();
+    if (by_syllable) {
+      const std::size_t kept = space_led_last ? N - 1 : N;
+      for (std::size_t i = 0; i < kept; ++i) {
+        arena.Add(table.View(syllables[i]).data(), syllables[i].length);
+        AddCentred(piece, chars.data() + i, 1, syllables[i].length);
+      }
+    } else {
+      std::size_t units = 0;
+      for (std::size_t i = 0; i < N; ++i) {
+        arena.Add(table.View(syllables[i]).data(), syllables[i].length);
+        units += syllables[i].length;
+      }
+      AddCentred(piece, chars.data(), space_led_last ? N - 1 : N, units);
+    }
+    readings[e] = OutputText{start, arena.Offset() - start};
+    const std::uint32_t centred_start = arena.Offset();
+    const std::u16string_view text = Padded(piece);
+    arena.Add(text.data(), text.size());
+    centred[e] = OutputText{centred_start, arena.Offset() - centred_start};
+  }
+}
+
 }  // namespace
 
 void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
@@ -139,6 +212,55 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   ComposeWords<4>(table, inline_layout, Flag0 == 1, arena, outputs.words[2]);
   outputs.Flag0 = Flag0;
   outputs.flag1 = flag1;
+  outputs.ready = true;
+}
+
+void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
+  PreparedOutputs& outputs = table.Outputs;
+  outputs.ready = false;  // until every part is composed
+  if (Flag0 > 1) return;
+  if (!outputs.units) outputs.units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+  if (!outputs.centred) {
+    outputs.centred = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+  }
+  // A unit's reading and its centred character go to the arena only when
+  // they do not fit a record; the centred one is shorter than the reading.
+  // A word's two pieces take at most twice its characters and syllables.
+  std::size_t long_units = 0;
+  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+    const std::uint32_t length = table[static_cast<char16_t>(code)].Reading.length;
+    if (length > UnitOutput::kInlineUnits) long_units += 2 * length;
+  }
+  const std::size_t room = long_units + 2 * (WordUnits<2>(table) + WordUnits<3>(table) +
+                                             WordUnits<4>(table)) +
+                           2 * CharTable::kTextPadding;
+  if (outputs.arena.size() < room) outputs.arena.resize(room);
+  Writer arena(outputs.arena.data());
+  std::u16string piece;
+  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+    const auto unit = static_cast<char16_t>(code);
+    const CharRecord& record = table[unit];
+    UnitOutput& reading = outputs.units[code];
+    reading = UnitOutput{};
+    if ((record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0) {
+      reading.flags |= UnitOutput::kStartsWords;
+    }
+    SetText(reading, table.View(record.Reading), arena);
+    UnitOutput& centred = outputs.centred[code];
+    centred = UnitOutput{};
+    piece.clear();
+    AddCentred(piece, &unit, 1, record.Reading.length);
+    SetText(centred, Padded(piece), arena);
+  }
+  const bool by_syllable = Flag0 == 1;
+  ComposeAnnotatedWords<2>(table, by_syllable, arena, piece, outputs.words[0],
+                           outputs.centred_words[0]);
+  ComposeAnnotatedWords<3>(table, by_syllable, arena, piece, outputs.words[1],
+                           outputs.centred_words[1]);
+  ComposeAnnotatedWords<4>(table, by_syllable, arena, piece, outputs.words[2],
+                           outputs.centred_words[2]);
+  outputs.Flag0 = Flag0;
+  outputs.flag1 = 0;
   outputs.ready = true;
 }
 

@@ -1,15 +1,18 @@
 // The annotated layout writes its result line by line; on generated texts
-// it must give exactly what the whole-text steps give, for dictionaries
-// where the line-by-line path applies and for those where it must step
-// aside (a word or a reading holding a line break).
+// it must give exactly what the whole-text steps give, with and without
+// composed outputs, for dictionaries where the line-by-line path applies
+// and for those where it must step aside (a word or a reading holding a
+// line break).
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "convert/annotate.h"
+#include "dictionary/outputs.h"
 #include "dictionary/style.h"
 #include "tests/dictionary_fixture.h"
 
@@ -20,12 +23,14 @@ using fixtures::DictionarySpec;
 using fixtures::LoadFixtureTable;
 using fixtures::Show;
 
-// Characters with readings of several lengths, words of two to four
+// Characters with readings of several lengths (one too long for a composed
+// output record), words of two to four
 // characters, a word whose last syllable begins with a space, a reading
 // that trims to nothing, sentence marks (place-holders and capitals) and
 // letters that take a capital.
 DictionarySpec Base() {
-  return {.char_lines = {u"中zhōng", u"国guó", u"人rén", u"好hǎo", u"安ān", u"西xī"},
+  return {.char_lines = {u"中zhōng", u"国guó", u"人rén", u"好hǎo", u"安ān", u"西xī",
+                         u"长chángchángcháng"},
           .bi_lines = {u"中国,zhōng,guó", u"西安,xī,ān", u"人好,rén, hǎo"},
           .tri_lines = {u"中国人,zhōng,guó,rén"},
           .quad_lines = {u"中国人好,zhōng,guó,rén,hǎo"}};
@@ -52,13 +57,17 @@ std::vector<Dictionary> Dictionaries() {
 
 TEST(AnnotatedLayout, LineByLineGivesWhatTheWholeTextStepsGive) {
   // CR and LF apart and together, indents, U+0000, marks and letters.
-  const std::u16string alphabet = std::u16string(u"中国人好安西 .\u3002a\r\n\u3000") +
+  const std::u16string alphabet = std::u16string(u"中国人好安西长 .\u3002a\r\n\u3000") +
                                   std::u16string(1, u'\0');
   std::mt19937 random(2024);
   for (const Dictionary& dictionary : Dictionaries()) {
     CharTable table = LoadFixtureTable(dictionary.tables);
-    for (const bool by_syllable : {false, true}) {
+    for (const auto& [by_syllable, composed] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+      // The whole-text steps never read composed outputs, so with them the
+      // line-by-line path is compared with the plain one.
       PrepareStyle(table, by_syllable ? 1 : 0, 0);
+      if (composed) ComposeAnnotatedOutputs(table, by_syllable ? 1 : 0);
       for (int round = 0; round < 400; ++round) {
         std::u16string text;
         const std::size_t size = random() % 60;
@@ -77,7 +86,8 @@ TEST(AnnotatedLayout, LineByLineGivesWhatTheWholeTextStepsGive) {
             by_syllable ? AnnotateBySyllable(table, converted_text, CharNum)
                         : AnnotateByWord(table, converted_text, CharNum);
         ASSERT_EQ(converted, expected) << dictionary.name << ", by syllable " << by_syllable
-                                       << ", width " << CharNum << ": " << Show(text);
+                                       << ", composed " << composed << ", width " << CharNum
+                                       << ": " << Show(text);
         ASSERT_EQ(converted_text, expected_text) << dictionary.name << ": " << Show(text);
       }
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "convert/annotate.h"
+#include "dictionary/char_table.h"
 #include "tests/dictionary_fixture.h"
 #include "tests/pinyin_access.h"
 
@@ -108,6 +110,39 @@ TEST(Pinyin, TextAfterTheCallDependsOnThePair) {
     if (c.passed.empty() && result) {
       EXPECT_EQ(*result, u"");
     }
+  }
+}
+
+// Past a million units of annotated text an instance composes that
+// layout's outputs; results must not change, and a change of pair must
+// not leave them in use for another pair.
+TEST(Pinyin, ComposedAnnotatedOutputsGiveTheSameResultsAndFollowThePair) {
+  FixtureDictionary dictionary(Tables());
+  Pinyin pinyin(dictionary.path());
+  const std::u16string sample = u"中国人\r\n人中国. 人国中";
+  std::u16string filler;
+  while (filler.size() < kComposeAnnotatedAfterUnits) filler += u"中国人 国中\r\n";
+  const auto composed = [&](std::uint8_t Flag0) {
+    return PinyinTestAccess::Table(pinyin).Outputs.Ready(Flag0, 0);
+  };
+  for (const std::uint8_t Flag0 : {std::uint8_t{0}, std::uint8_t{1}}) {
+    const std::uint8_t other = Flag0 == 0 ? 1 : 0;
+    std::u16string plain_text = sample;
+    const auto plain = pinyin.ChangeText(plain_text, Flag0, 0);
+    ASSERT_FALSE(composed(Flag0));
+    std::u16string text = filler;
+    pinyin.ChangeText(text, Flag0, 0);
+    ASSERT_TRUE(composed(Flag0)) << int{Flag0};
+    text = sample;
+    EXPECT_EQ(pinyin.ChangeText(text, Flag0, 0), plain) << int{Flag0};
+    EXPECT_EQ(text, plain_text) << int{Flag0};
+    // The other pair, prepared afresh, starts without composed outputs.
+    std::u16string other_text = sample;
+    std::u16string fresh_text = sample;
+    Pinyin fresh(dictionary.path());
+    EXPECT_EQ(pinyin.ChangeText(other_text, other, 0), fresh.ChangeText(fresh_text, other, 0));
+    EXPECT_FALSE(composed(other));
+    EXPECT_FALSE(composed(Flag0));
   }
 }
 

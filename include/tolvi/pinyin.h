@@ -124,6 +124,9 @@ class Pinyin {
   bool prepared_ = false;
   std::int16_t char_num_ = 75;
   std::uint64_t preparations_ = 0;
+  // Units of text converted in the annotated layout since the last
+  // preparation, until its composed outputs are made.
+  std::uint64_t annotated_units_ = 0;
 };
 
 }  // namespace tolvi
