@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@ namespace {
 using fixtures::DictionarySpec;
 using fixtures::FixtureDictionary;
 using fixtures::TempFolder;
+using fixtures::Utf16LeBytes;
 
 std::string Utf8(const std::optional<std::u16string>& text) {
   return text ? EncodeUtf8(*text) : "(none)";
@@ -229,6 +231,11 @@ TEST(NotationFolder, CommandLine) {
       {{"notation", src, dst, "--to"}, 2, "--to needs a notation"},
       {{"notation", "--to=", src, dst}, 2, "--to needs a notation"},
       {{"notation", "--to", "none", (target.path() / "missing").string(), dst}, 1, "Char.lib"},
+      // Writing over the source would lose its tone marks.
+      {{"notation", "--to", "numbers", src, src + "/."}, 2, "are the same folder"},
+      // dst now holds initials, from which no other notation can be made.
+      {{"notation", "--to", "numbers", dst, src + "-numbers"}, 1,
+       "is written in initials, not in tone marks"},
   };
   for (const Case& c : cases) {
     std::ostringstream out;
@@ -236,6 +243,57 @@ TEST(NotationFolder, CommandLine) {
     EXPECT_EQ(RunDictTool(c.args, out, err), c.status) << c.args[2];
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
+}
+
+// A folder that tolvi-dict notation wrote is sound in its notation: check
+// finds that by itself or is told it, and a fault in it is still found.
+TEST(NotationFolder, CheckTakesEachNotationsSyllables) {
+  const FixtureDictionary source(SmallDictionary());
+  TempFolder target;
+  for (const Notation notation : kNotations) {
+    const std::string name = NotationName(notation);
+    const std::filesystem::path folder = target.path() / name;
+    ConvertDictionaryFolder(source.path(), folder, notation);
+    EXPECT_TRUE(CheckDictionaryFolder(folder, notation).empty()) << name;
+    // "none" holds toneless syllables, which are sound tone-marked ones too.
+    EXPECT_EQ(FolderNotation(folder),
+              notation == Notation::kNone ? std::nullopt : std::optional<Notation>(notation));
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool({"check", folder.string()}, out, err), 0) << err.str();
+    if (notation != Notation::kNone) {
+      EXPECT_NE(out.str().find("no problem found (syllables in " + name + ")"), std::string::npos)
+          << out.str();
+    }
+  }
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const std::string numbers = (target.path() / "numbers").string();
+  const Case cases[] = {
+      {{"check", numbers, "--notation", "numbers"}, 0, ""},
+      {{"check", numbers, "--notation", "marks"}, 1, "'wo3' is not valid toned Pinyin"},
+      {{"check", numbers, "--notation=zhuyin"}, 1, "'wo3' is not a syllable written in zhuyin"},
+      {{"check", numbers, "--notation", "pinyin"}, 2,
+       "unknown notation 'pinyin' (use marks, numbers, none, zhuyin or initials)"},
+      {{"check", numbers, "--notation"}, 2, "--notation needs a notation"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool(c.args, out, err), c.status) << c.args.back() << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+  // A slip in a numbers folder is named in that notation.
+  TempFolder faulty;
+  ConvertDictionaryFolder(source.path(), faulty.path() / "n", Notation::kNumbers);
+  fixtures::WriteBytes(faulty.path() / "n" / "Char.lib",
+                       Utf16LeBytes(u"我wo3\r\n好hao9 好的好\r\n安an1\r\n们men5"));
+  const std::vector<Problem> problems = CheckDictionaryFolder(faulty.path() / "n", Notation::kNumbers);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 2u);
+  EXPECT_NE(problems[0].fault.find("'hao9' is not a syllable written in numbers"), std::string::npos)
+      << problems[0].fault;
 }
 
 // What the style passes make of each notation: the dividing mark goes only

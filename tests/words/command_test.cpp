@@ -104,6 +104,11 @@ TEST_F(WordsCommand, OverANotationFolderTheListsAreWrittenInThatNotation) {
     const Outcome from_folder = Convert({"-d", Scratch("built-" + name)}, text);
     ASSERT_EQ(with_words.code, 0) << with_words.err;
     EXPECT_EQ(with_words.out, from_folder.out) << name;
+    // A build over the notation folder writes the lists in its notation too.
+    const Outcome layered = DictTool({"build", "--base", (base_.path() / name).string(),
+                                      "--words", list, "--out", Scratch("layered-" + name)});
+    ASSERT_EQ(layered.code, 0) << layered.err;
+    EXPECT_EQ(Convert({"-d", Scratch("layered-" + name)}, text).out, from_folder.out) << name;
   }
   EXPECT_EQ(Convert({"-n", "numbers", "--words", list}, text, Base()).out,
             "zhong4guo2 zhang3 ming2zi4ren2 zhong1guo2ren2 \n");

@@ -14,6 +14,7 @@
 #include "dictionary/char_table.h"
 #include "dictionary/reader.h"
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/notation.h"
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
 #include "tools/toolbox/paths.h"
@@ -28,8 +29,15 @@ std::string Shown(std::u16string_view text) { return Quoted(EncodeUtf8(text)); }
 
 class FileChecker {
  public:
-  FileChecker(const std::filesystem::path& file, std::vector<Problem>& problems)
-      : name_(PathToUtf8(file)), problems_(problems) {}
+  FileChecker(const std::filesystem::path& file, std::optional<Notation> notation,
+              std::vector<Problem>& problems)
+      : name_(PathToUtf8(file)), notation_(notation), problems_(problems) {}
+
+  // The fault of a reading or syllable in the folder's notation (tone marks
+  // when none is given), or an empty string.
+  std::string FieldFaultOf(std::u16string_view field) const {
+    return notation_ ? NotationFieldFault(field, *notation_) : FieldFault(field);
+  }
 
   void Report(std::size_t line, std::string fault) {
     problems_.push_back(Problem{name_, line, std::move(fault)});
@@ -72,6 +80,7 @@ class FileChecker {
 
  private:
   std::string name_;
+  std::optional<Notation> notation_;
   std::vector<Problem>& problems_;
 };
 
@@ -105,7 +114,7 @@ void CheckCharLines(const DictionaryLines& lines, FileChecker& checker) {
         line.substr(1, space == std::u16string_view::npos ? space : space - 1);
     if (reading.empty()) {
       checker.Report(number, "no reading after the key");
-    } else if (std::string fault = FieldFault(reading); !fault.empty()) {
+    } else if (std::string fault = checker.FieldFaultOf(reading); !fault.empty()) {
       checker.Report(number, "reading " + fault);
     }
   }
@@ -143,7 +152,7 @@ class WordLineChecker {
       CheckFieldCount(number, where, fields.size() - 1);
       CheckWord(number, where, key, fields[0]);
       for (std::size_t f = 1; f < fields.size() && f <= kSyllables; ++f) {
-        if (std::string fault = FieldFault(fields[f]); !fault.empty()) {
+        if (std::string fault = checker_.FieldFaultOf(fields[f]); !fault.empty()) {
           checker_.Report(number, where + "syllable " + std::to_string(f) + ": " + fault);
         }
       }
@@ -216,11 +225,12 @@ void CheckWordLines(const DictionaryLines& lines, FileChecker& checker) {
 
 }  // namespace
 
-std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder) {
+std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder,
+                                           std::optional<Notation> notation) {
   std::vector<Problem> problems;
   for (std::size_t f = 0; f < kLibFileNames.size(); ++f) {
     const std::filesystem::path file = folder / kLibFileNames[f];
-    FileChecker checker(file, problems);
+    FileChecker checker(file, notation, problems);
     const std::optional<DictionaryLines> lines = checker.Read(file);
     if (!lines) continue;
     switch (f) {
@@ -239,6 +249,14 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder) 
     }
   }
   return problems;
+}
+
+std::optional<Notation> FolderNotation(const std::filesystem::path& folder) {
+  if (CheckDictionaryFolder(folder).empty()) return std::nullopt;
+  for (const Notation notation : kNotations) {
+    if (CheckDictionaryFolder(folder, notation).empty()) return notation;
+  }
+  return std::nullopt;
 }
 
 }  // namespace tolvi::dict

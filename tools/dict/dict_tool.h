@@ -17,12 +17,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tools/dict/notation.h"
 #include "tools/toolbox/utf8.h"
 
 namespace tolvi::dict {
@@ -95,8 +97,17 @@ void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDicti
 // loader would accept silently but that is wrong (a character or word given
 // twice, a word not filed under its first character, a syllable that is not
 // valid toned Pinyin, a byte-order mark, a final line break, ...). Empty
-// when the folder is sound.
-std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder);
+// when the folder is sound. With a `notation`, the readings and syllables
+// are checked as written in it (a folder tolvi-dict notation wrote) instead
+// of in tone marks.
+std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder,
+                                           std::optional<Notation> notation = std::nullopt);
+
+// The notation a folder is written in: nothing when it is sound in tone
+// marks (or in no notation at all, so that its problems are told in tone
+// marks), else the first notation in which CheckDictionaryFolder finds no
+// problem.
+std::optional<Notation> FolderNotation(const std::filesystem::path& folder);
 
 // The command line, without the program name:
 //   build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...

@@ -1,6 +1,8 @@
 #include "tools/dict/notation.h"
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include <tolvi/pinyin.h>
 
@@ -199,6 +201,32 @@ std::optional<std::u16string> ConvertSyllable(std::u16string_view syllable, Nota
 
 std::string NoFormFault(std::u16string_view syllable, Notation notation) {
   return Quoted(EncodeUtf8(syllable)) + " has no " + NotationName(notation) + " form";
+}
+
+std::string NotationFieldFault(std::u16string_view field, Notation notation) {
+  // The syllables of each notation, made once from every tone-marked one.
+  static const std::array<std::unordered_set<std::u16string>, kNotations.size()> syllables = [] {
+    std::array<std::unordered_set<std::u16string>, kNotations.size()> sets;
+    const std::vector<std::u16string> all = AllSyllables();
+    for (std::size_t n = 0; n < kNotations.size(); ++n) {
+      for (const std::u16string& marked : all) {
+        if (std::optional<std::u16string> written = ConvertSyllable(marked, kNotations[n])) {
+          sets[n].insert(std::move(*written));
+        }
+      }
+    }
+    return sets;
+  }();
+  if (field.empty()) return "empty syllable";
+  const std::string shown = Quoted(EncodeUtf8(field));
+  if (std::string bad = ForbiddenCharacter(std::u32string(field.begin(), field.end()));
+      !bad.empty()) {
+    return bad + " in " + shown;
+  }
+  if (syllables[static_cast<std::size_t>(notation)].count(std::u16string(field)) == 0) {
+    return shown + " is not a syllable written in " + NotationName(notation);
+  }
+  return {};
 }
 
 std::optional<std::u16string> MarksFromNumbers(std::u16string_view syllable) {

@@ -44,6 +44,12 @@ std::optional<std::u16string> ConvertSyllable(std::u16string_view syllable, Nota
 // `notation`: "'ḿ' has no zhuyin form".
 std::string NoFormFault(std::u16string_view syllable, Notation notation);
 
+// The fault of a reading or syllable field of a dictionary folder written in
+// `notation` (what ConvertDictionaryFolder writes), as FieldFault describes
+// faults of tone marks; an empty string when the field is a syllable of
+// that notation.
+std::string NotationFieldFault(std::u16string_view field, Notation notation);
+
 // A syllable in tone numbers back in tone marks (u"lü4" gives u"lǜ", u"de5"
 // gives u"de"); nothing when it is not a Mandarin syllable followed by one
 // tone digit 1 to 5 that can be marked.

@@ -26,7 +26,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
     "       tolvi-dict build [--base DIR] --words FILE... --out DIR   (user word lists)\n"
-    "       tolvi-dict check DIR\n"
+    "       tolvi-dict check DIR [--notation marks|numbers|none|zhuyin|initials]\n"
     "       tolvi-dict compile DIR\n"
     "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n"
     "       tolvi-dict --help\n";
@@ -43,10 +43,12 @@ constexpr const char* kHelp =
     "  build [--base DIR] --words FILE... --out DIR\n"
     "      writes user word lists over a dictionary folder (the shipped one by\n"
     "      default) into DIR, with a report of entries added and conflicts\n"
-    "  check DIR\n"
+    "  check DIR [--notation NOTATION]\n"
     "      lists every problem of the folder with its file and line: what the\n"
     "      loader refuses and what it accepts silently but is wrong; says whether\n"
-    "      the folder's table image is used\n"
+    "      the folder's table image is used. Syllables are checked in tone marks,\n"
+    "      or in NOTATION (a folder that notation wrote); without --notation a\n"
+    "      folder sound in one of the other notations is found sound in it\n"
     "  compile DIR\n"
     "      writes DIR/table.img, the folder's table ready to use, which tolvipinyin\n"
     "      reads instead of the four files while they stay as they were\n"
@@ -69,7 +71,7 @@ constexpr const char* kLayeredUsage =
 
 // What the value of `option` names, for "--chars needs a file".
 const char* ValueWord(std::string_view option) {
-  if (option == "--to") return "a notation";
+  if (option == "--to" || option == "--notation") return "a notation";
   if (option == "--base" || option == "--out") return "a folder";
   return "a file";
 }
@@ -106,6 +108,7 @@ struct CommandLine {
   std::string out;
   // check and compile: DIR.
   std::vector<std::string> check_dirs;
+  std::string check_notation;
   std::vector<std::string> compile_dirs;
   // notation: --to and SRC DST.
   std::string to;
@@ -216,13 +219,29 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "tolvi-dict: " << dir << ": not a folder (check takes the folder of the four .lib files)\n";
     return 1;
   }
-  const std::vector<Problem> problems = CheckDictionaryFolder(toolbox::PathFromUtf8(dir));
+  const std::filesystem::path folder = toolbox::PathFromUtf8(dir);
+  std::optional<Notation> notation;
+  if (!line.check_notation.empty() && line.check_notation != "marks") {
+    notation = NotationByName(line.check_notation);
+    if (!notation) {
+      std::vector<std::string_view> names = {"marks"};
+      names.insert(names.end(), kNotationNames.begin(), kNotationNames.end());
+      err << "tolvi-dict: " << UnknownChoice("notation", line.check_notation, names) << "\n";
+      return 2;
+    }
+  }
+  // A folder tolvi-dict notation wrote holds no tone marks: without
+  // --notation, one sound in a notation is checked in it.
+  if (line.check_notation.empty()) notation = FolderNotation(folder);
+  const std::vector<Problem> problems = CheckDictionaryFolder(folder, notation);
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
     err << "tolvi-dict: " << Count(problems.size(), "problem", "problems") << " in " << dir << "\n";
     return 1;
   }
-  out << "tolvi-dict: " << dir << ": no problem found\n";
+  out << "tolvi-dict: " << dir << ": no problem found";
+  if (notation) out << " (syllables in " << NotationName(*notation) << ")";
+  out << "\n";
   ReportImage(toolbox::PathFromUtf8(dir), out);
   return 0;
 }
@@ -252,6 +271,19 @@ int ConvertNotation(const CommandLine& line, std::ostream& out, std::ostream& er
   }
   const std::string& source = line.notation_dirs[0];
   const std::string& target = line.notation_dirs[1];
+  std::error_code error;
+  if (std::filesystem::equivalent(toolbox::PathFromUtf8(source), toolbox::PathFromUtf8(target),
+                                  error)) {
+    err << "tolvi-dict: " << source << " and " << target
+        << " are the same folder; a notation is written from tone marks, which writing over "
+           "them would lose\n";
+    return 2;
+  }
+  if (const std::optional<Notation> written = FolderNotation(toolbox::PathFromUtf8(source))) {
+    err << "tolvi-dict: " << source << " is written in " << NotationName(*written)
+        << ", not in tone marks; a notation is written from a tone-marked folder\n";
+    return 1;
+  }
   // A fault (with its file and line) is reported by RunDictTool.
   ConvertDictionaryFolder(toolbox::PathFromUtf8(source), toolbox::PathFromUtf8(target), *notation);
   out << "tolvi-dict: " << source << " written to " << target << " in " << NotationName(*notation)
@@ -377,6 +409,7 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   AddValue(build, "--out", line.out);
   CLI::App& check = AddCommand(app, "check", line.help);
   check.add_option("DIR", line.check_dirs);
+  AddValue(check, "--notation", line.check_notation);
   CLI::App& compile = AddCommand(app, "compile", line.help);
   compile.add_option("DIR", line.compile_dirs);
   CLI::App& notation = AddCommand(app, "notation", line.help);

@@ -181,4 +181,18 @@ std::string FieldFault(std::u16string_view field) {
   return {};
 }
 
+std::vector<std::u16string> AllSyllables() {
+  std::vector<std::u16string> all;
+  for (const std::string_view base : SyllableSet()) {
+    ToneSyllable parts;
+    for (const char letter : base) {
+      parts.letters.push_back(letter == 'v' ? u'ü' : letter == 'E' ? u'ê' : char16_t(letter));
+    }
+    for (parts.tone = 1; parts.tone <= 5; ++parts.tone) {
+      if (std::optional<std::u16string> marked = MarkTone(parts)) all.push_back(*marked);
+    }
+  }
+  return all;
+}
+
 }  // namespace tolvi::dict

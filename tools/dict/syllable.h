@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvi::dict {
 
@@ -42,6 +43,10 @@ std::optional<ToneSyllable> SplitTone(std::u16string_view syllable);
 // letter does not exist as one precomposed character (m with tone 1, ê with
 // tone 3, ...), so every result passes SyllableFault.
 std::optional<std::u16string> MarkTone(const ToneSyllable& parts);
+
+// Every valid dictionary syllable: each Mandarin syllable in each tone that
+// MarkTone can write.
+std::vector<std::u16string> AllSyllables();
 
 }  // namespace tolvi::dict
 

@@ -70,6 +70,10 @@ int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::p
     return 1;
   }
 
+  // A base that tolvi-dict notation wrote gets the lists' syllables in its
+  // notation, as tolvipinyin -n does.
+  const std::optional<dict::Notation> notation = dict::FolderNotation(*base);
+  if (notation) WriteInNotation(lists, *notation);
   LayerReport report;
   const DictionaryFiles layered = LayerUserLists(ReadDictionaryFiles(*base), lists, &report);
   std::filesystem::create_directories(folder);
@@ -91,7 +95,7 @@ int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::p
 
   // The result must pass the checker like any built folder; a problem the
   // base already had shows here too.
-  const std::vector<dict::Problem> problems = dict::CheckDictionaryFolder(folder);
+  const std::vector<dict::Problem> problems = dict::CheckDictionaryFolder(folder, notation);
   for (const dict::Problem& problem : problems) err << dict::FormatProblem(problem) << '\n';
   if (!problems.empty()) {
     err << "tolvi-dict: the written dictionary does not pass the check\n";
