@@ -331,5 +331,34 @@ TEST(DictCommand, BuildThatWouldWriteAnEmptyFileListsWhatWasSkipped) {
   EXPECT_FALSE(std::filesystem::exists(out_dir));
 }
 
+// Writing the four files again leaves an earlier table image beside them;
+// the commands that write a folder say whether it still matches.
+TEST(DictCommand, WritingAFolderTellsWhetherItsTableImageStillMatches) {
+  fixtures::TempFolder work;
+  const std::filesystem::path chars = work.path() / "chars.txt";
+  const std::filesystem::path words = work.path() / "words.txt";
+  const std::string word_lines = "中国\tzhōng guó\n中国人\tzhōng guó rén\n中华民族\tzhōng huá mín zú\n";
+  WriteBytes(words, word_lines);
+  const std::string dir = (work.path() / "dict").string();
+  const auto run = [](const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool(args, out, err), 0) << err.str();
+    return out.str();
+  };
+  const std::vector<std::string> build = {"build", dir, "--chars", chars.string(), "--words",
+                                          words.string()};
+  WriteBytes(chars, "中\tzhōng\n国\tguó\n");
+  EXPECT_EQ(run(build).find("table.img"), std::string::npos);
+  run({"compile", dir});
+  EXPECT_NE(run(build).find("table.img matches the files and is used"), std::string::npos);
+  WriteBytes(chars, "中\tzhòng\n国\tguó\n");
+  EXPECT_NE(run(build).find("table.img is not used"), std::string::npos);
+  const std::string target = (work.path() / "numbers").string();
+  std::filesystem::create_directory(target);
+  std::filesystem::copy_file(work.path() / "dict" / "table.img", work.path() / "numbers" / "table.img");
+  EXPECT_NE(run({"notation", "--to", "numbers", dir, target}).find("table.img is not used"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace tolvi::dict

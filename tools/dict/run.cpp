@@ -129,6 +129,19 @@ int FolderUsage(std::string_view command, const std::vector<std::string>& folder
   return 2;
 }
 
+// Whether the folder's table image, if it has one, matches its files.
+void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
+  std::error_code error;
+  if (!std::filesystem::exists(folder / image::kImageFileName, error)) return;
+  std::string why;
+  if (image::LoadTableImage(folder, &why)) {
+    out << "tolvi-dict: " << image::kImageFileName << " matches the files and is used\n";
+  } else {
+    out << "tolvi-dict: " << image::kImageFileName << " is not used (" << why
+        << "); tolvi-dict compile " << toolbox::PathToUtf8(folder) << " writes it afresh\n";
+  }
+}
+
 int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.out_dirs.size() != 1) return FolderUsage("build", line.out_dirs, 1, err);
   if (line.chars.empty() || line.words.empty()) {
@@ -189,21 +202,11 @@ int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
     err << "tolvi-dict: the written dictionary does not pass the check\n";
     return 1;
   }
+  // A table image left in the folder from before no longer matches.
+  ReportImage(folder, out);
   return 0;
 }
 
-// Whether the folder's table image, if it has one, matches its files.
-void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
-  std::error_code error;
-  if (!std::filesystem::exists(folder / image::kImageFileName, error)) return;
-  std::string why;
-  if (image::LoadTableImage(folder, &why)) {
-    out << "tolvi-dict: " << image::kImageFileName << " matches the files and is used\n";
-  } else {
-    out << "tolvi-dict: " << image::kImageFileName << " is not used (" << why
-        << "); tolvi-dict compile " << toolbox::PathToUtf8(folder) << " writes it afresh\n";
-  }
-}
 
 int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.check_dirs.size() != 1) return FolderUsage("check", line.check_dirs, 1, err);
@@ -288,6 +291,7 @@ int ConvertNotation(const CommandLine& line, std::ostream& out, std::ostream& er
   ConvertDictionaryFolder(toolbox::PathFromUtf8(source), toolbox::PathFromUtf8(target), *notation);
   out << "tolvi-dict: " << source << " written to " << target << " in " << NotationName(*notation)
       << "\n";
+  ReportImage(toolbox::PathFromUtf8(target), out);
   return 0;
 }
 
@@ -330,7 +334,9 @@ int LayeredBuild(const CommandLine& line, const CLI::App& build,
   if (build.count("--base") > 0) request.base = toolbox::PathFromUtf8(line.base);
   request.out = toolbox::PathFromUtf8(line.out);
   request.lists = line.words;
-  return words::RunLayeredBuild(request, shipped, out, err);
+  const int status = words::RunLayeredBuild(request, shipped, out, err);
+  if (status == 0) ReportImage(request.out, out);
+  return status;
 }
 
 }  // namespace
