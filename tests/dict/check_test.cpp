@@ -308,8 +308,13 @@ TEST(DictCommand, BuildThatWouldWriteAnEmptyFileListsWhatWasSkipped) {
                            words.string()},
                           out, err),
               1);
-    EXPECT_NE(err.str().find(chars.string() + ":1: no tab"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(chars.string() + ":2: reading 'guo2' is not valid toned Pinyin"),
+    EXPECT_NE(err.str().find(chars.string() + ":1: no tab between the entry and its readings (a "
+                                              "space does not separate them)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find(chars.string() + ":2: reading 'guo2' is not valid toned Pinyin "
+                                              "(character that is not a Pinyin letter); source "
+                                              "lists take tone marks: 'guó'"),
               std::string::npos)
         << err.str();
     EXPECT_NE(err.str().find("Char.lib would be empty (3 entries skipped, listed above)"),

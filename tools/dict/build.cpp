@@ -7,6 +7,7 @@
 
 #include "dictionary/reader.h"
 #include "tools/dict/dict_tool.h"
+#include "tools/dict/notation.h"
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
 
@@ -95,7 +96,10 @@ void Builder::ForEachLine(const SourceText& source, Visit&& visit) {
     }
     const std::size_t tab = decoded->find(U'\t');
     if (tab == std::u32string::npos) {
-      Skip(source.name, number, "no tab between the entry and its readings");
+      Skip(source.name, number,
+           decoded->find(U' ') == std::u32string::npos
+               ? "no tab between the entry and its readings"
+               : "no tab between the entry and its readings (a space does not separate them)");
       continue;
     }
     visit(SourceLine{number, decoded->substr(0, tab), decoded->substr(tab + 1)});
@@ -106,7 +110,15 @@ std::string Builder::FieldFault(std::u32string_view field) {
   for (const char32_t code : field) {
     if (code > 0xFFFF) return Quoted(EncodeUtf8(field)) + " is outside the Basic Multilingual Plane";
   }
-  return dict::FieldFault(std::u16string(field.begin(), field.end()));
+  const std::u16string text(field.begin(), field.end());
+  std::string fault = dict::FieldFault(text);
+  // Tone numbers are the likeliest slip: name the marked form.
+  if (!fault.empty()) {
+    if (const std::optional<std::u16string> marked = MarksFromNumbers(text)) {
+      fault += "; source lists take tone marks: " + Quoted(EncodeUtf8(*marked));
+    }
+  }
+  return fault;
 }
 
 // Key problems common to both kinds of list, or an empty string.
