@@ -99,6 +99,19 @@ TEST_F(RunTest, EachWayOfEndingHasItsExitCodeAndSaysWhetherOutputWasWritten) {
   }
 }
 
+TEST_F(RunTest, AFaultyDictionaryFromTheVariableSaysWhereTheFolderCameFrom) {
+  TempFolder empty;
+  const Outcome from_variable = RunHere({}, "中\n", nullptr, empty.path().string());
+  EXPECT_EQ(from_variable.code, kExitDictionary);
+  EXPECT_TRUE(Contains(from_variable.err, "Char.lib")) << from_variable.err;
+  EXPECT_TRUE(Contains(from_variable.err, "(the folder named by TOLVIPINYIN_DICT)"))
+      << from_variable.err;
+  // -d wins over the variable, and is what the user just typed.
+  const Outcome named = RunHere({"-d", empty.path().string()}, "中\n", nullptr, Dict());
+  EXPECT_EQ(named.code, kExitDictionary);
+  EXPECT_FALSE(Contains(named.err, "TOLVIPINYIN_DICT")) << named.err;
+}
+
 TEST_F(RunTest, AFullDiskBeforeTheFirstByteSaysNothingWasWritten) {
   std::FILE* probe = std::fopen("/dev/full", "w");
   if (probe == nullptr) GTEST_SKIP() << "no /dev/full";

@@ -408,8 +408,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
     }
     if (options.flag1 == kRubyLayout) ruby.emplace(*pool->Shared());
   } catch (...) {
-    const Failure failure =
-        Classify(std::current_exception(), "loading the dictionary", word_lists);
+    Failure failure = Classify(std::current_exception(), "loading the dictionary", word_lists);
+    // A folder the user did not name on this command line is easily
+    // forgotten: say where it came from.
+    if (failure.code == kExitDictionary && !options.dictionary && env.dict_variable &&
+        failure.message.rfind("dictionary: ", 0) == 0) {
+      failure.message += std::string(" (the folder named by ") + kDictionaryVariable + ")";
+    }
     runner.Error(failure.message);
     return failure.code;
   }
