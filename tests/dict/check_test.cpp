@@ -270,6 +270,14 @@ TEST(DictCommand, BuildWritesAFolderThatPassesCheckAndReportsSkips) {
   std::string line;
   std::getline(listed, line);
   EXPECT_EQ(line, words.string() + ":4: a word must have 2 to 4 characters, this one has 1");
+  // A file where the folder should go is named, not a library exception.
+  std::ostringstream file_out, file_err;
+  EXPECT_EQ(RunDictTool({"build", chars.string(), "--chars", chars.string(), "--words",
+                         words.string()},
+                        file_out, file_err),
+            1);
+  EXPECT_NE(file_err.str().find(chars.string() + ": cannot create the folder"), std::string::npos)
+      << file_err.str();
 }
 
 TEST(DictCommand, BuildCountsTheSkipsByKind) {

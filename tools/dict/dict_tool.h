@@ -87,8 +87,9 @@ using toolbox::EncodeUtf16Le;
 // them.
 std::string EncodeLines(const std::vector<std::u16string>& lines);
 
-// Writes the four files into `folder`, which must exist. Throws
-// std::runtime_error when a file cannot be written.
+// Writes the four files into `folder`, created when missing. Throws
+// std::runtime_error naming the folder when it cannot be created (a file of
+// that name, say) or a file when it cannot be written.
 void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built);
 
 // Every problem of the dictionary in `folder`: everything that makes the

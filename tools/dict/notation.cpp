@@ -256,7 +256,6 @@ void ConvertDictionaryFolder(const std::filesystem::path& source,
     }
     converted.files[f] = EncodeLines(out);
   }
-  std::filesystem::create_directories(target);
   WriteDictionaryFolder(target, converted);
 }
 

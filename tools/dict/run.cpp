@@ -180,7 +180,6 @@ int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     throw std::runtime_error(error.what() + where);
   }
-  std::filesystem::create_directories(folder);
   WriteDictionaryFolder(folder, built);
 
   std::map<std::string, std::size_t> kinds;
@@ -342,6 +341,13 @@ int LayeredBuild(const CommandLine& line, const CLI::App& build,
 }  // namespace
 
 void WriteDictionaryFolder(const std::filesystem::path& folder, const BuiltDictionary& built) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder)) {
+    const std::string where = toolbox::PathToUtf8(folder);
+    throw std::runtime_error(where + ": cannot create the folder" +
+                             (error ? ": " + error.message() : std::string(" (a file has that name)")));
+  }
   for (std::size_t f = 0; f < kLibFileNames.size(); ++f) {
     const std::filesystem::path file = folder / kLibFileNames[f];
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -76,7 +76,6 @@ int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::p
   if (notation) WriteInNotation(lists, *notation);
   LayerReport report;
   const DictionaryFiles layered = LayerUserLists(ReadDictionaryFiles(*base), lists, &report);
-  std::filesystem::create_directories(folder);
   dict::BuiltDictionary built;
   built.files = layered.bytes;
   dict::WriteDictionaryFolder(folder, built);
