@@ -384,6 +384,12 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
   SetBinaryMode(run_env.out);
   FileSink sink(run_env.out);
   Runner runner(options, run_env, sink);
+  if (options.dictionary && options.notation != 0) {
+    const std::string name = NotationOptionName(options.notation);
+    runner.Warn("-n " + name + " is ignored with --dict, which names the folder to use as it is (" +
+                "a notation folder inside it would be --dict " + *options.dictionary + "/" + name +
+                ")");
+  }
   std::optional<PinyinPool> pool;
   std::optional<RubyWriter> ruby;
   std::vector<std::filesystem::path> word_lists;
