@@ -73,9 +73,8 @@ void AddComposedEntries(const CharTable& table, const char16_t* text, std::size_
         characters.Add(centred[&unit - units], outputs);
       },
       [&](std::size_t n, std::uint32_t entry) {
-        readings.AddPadded<CharTable::kTextPadding>(outputs.Text(outputs.words[n - 2][entry]));
-        characters.AddPadded<CharTable::kTextPadding>(
-            outputs.Text(outputs.centred_words[n - 2][entry]));
+        readings.Add(outputs.words[n - 2][entry], outputs);
+        characters.Add(outputs.centred_words[n - 2][entry], outputs);
       });
 }
 

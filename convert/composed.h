@@ -26,7 +26,7 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
   ScanComposed(
       table, text, length, [&](const UnitOutput& unit) { out.Add(unit, outputs); },
       [&](std::size_t n, std::uint32_t entry) {
-        out.AddPadded<CharTable::kTextPadding>(outputs.Text(outputs.words[n - 2][entry]));
+        out.Add(outputs.words[n - 2][entry], outputs);
       });
 }
 

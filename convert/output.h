@@ -48,10 +48,10 @@ class OutputBuffer {
   }
   // A unit's composed output (outputs.h): the units its record holds, moved
   // whole, or its text in the output arena.
-  void Add(const UnitOutput& output, const PreparedOutputs& outputs) {
-    static_assert(UnitOutput::kInlineUnits <= kSlack);
-    if ((output.flags & UnitOutput::kInArena) == 0) {
-      if (size_ + kSlack > out_.size()) Grow(kSlack);
+  template <std::size_t K>
+  void Add(const InlineOutput<K>& output, const PreparedOutputs& outputs) {
+    if ((output.flags & InlineOutput<K>::kInArena) == 0) {
+      if (size_ + K > out_.size()) Grow(K);
       std::memcpy(out_.data() + size_, output.units.data(), sizeof output.units);
       size_ += output.length;
       return;

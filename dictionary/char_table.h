@@ -143,20 +143,28 @@ class KeyIndex {
   std::size_t used_ = 0;
 };
 
-// What the readings and inline layouts write for one code unit that stands
-// by itself, composed by the style preparation for the pair it prepares.
-// Up to kInlineUnits units are held in the record itself; a longer text is
-// in the table's output arena and `units` holds its OutputText. 16 bytes, so
-// that a record is one aligned move and four share a cache line.
-struct UnitOutput {
-  static constexpr std::size_t kInlineUnits = 6;
+// A composed output: up to kInlineUnits units held in the record itself; a
+// longer text is in the table's output arena and `units` holds its
+// OutputText. The record is 16 or 32 bytes and aligned to its size, so that
+// it is one or two aligned moves within one cache line.
+template <std::size_t K>
+struct alignas(2 * K + 4) InlineOutput {
+  static constexpr std::size_t kInlineUnits = K;
   static constexpr std::uint16_t kStartsWords = 1;  // words are filed under the unit
   static constexpr std::uint16_t kInArena = 2;      // the text is in the arena
   std::array<char16_t, kInlineUnits> units{};
   std::uint16_t length = 0;  // of the units held here
   std::uint16_t flags = 0;
 };
+
+// What a layout writes for one code unit that stands by itself, composed by
+// the style preparation for the pair it prepares.
+using UnitOutput = InlineOutput<6>;
 static_assert(sizeof(UnitOutput) == 16);
+// What a layout writes for one word entry: most two-character words'
+// outputs fit the record, which saves a dependent load from the arena.
+using WordOutput = InlineOutput<14>;
+static_assert(sizeof(WordOutput) == 32);
 
 // A composed text in the output arena.
 struct OutputText {
@@ -177,9 +185,9 @@ struct PreparedOutputs {
   std::uint8_t Flag0 = 0;
   std::uint8_t flag1 = 0;
   std::unique_ptr<UnitOutput[]> units;             // kSize records, or null
-  std::array<std::vector<OutputText>, 3> words;    // entries of the 2-, 3-, 4-character stores
+  std::array<std::vector<WordOutput>, 3> words;    // entries of the 2-, 3-, 4-character stores
   std::unique_ptr<UnitOutput[]> centred;           // kSize records, or null
-  std::array<std::vector<OutputText>, 3> centred_words;
+  std::array<std::vector<WordOutput>, 3> centred_words;
   std::vector<char16_t> arena;                     // CharTable::kTextPadding spare units at its end
 
   PreparedOutputs() = default;

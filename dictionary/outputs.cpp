@@ -30,6 +30,9 @@ class Writer {
     at_ += length;
   }
   void Add(char16_t unit) { *at_++ = unit; }
+  // Gives back the units written since `offset`.
+  void Rewind(std::uint32_t offset) { at_ = start_ + offset; }
+  const char16_t* At(std::uint32_t offset) const { return start_ + offset; }
 
  private:
   char16_t* start_;
@@ -42,20 +45,55 @@ char16_t WordUnit(WordKey<N> key, std::size_t i) {
   return static_cast<char16_t>(key >> (16 * i));
 }
 
-// Units the words of a store write at most: all characters and syllables.
+// Units the words of a store write at most into the arena: all characters
+// and syllables of each word whose output may not fit its record.
 template <int N>
 std::size_t WordUnits(const CharTable& table) {
   std::size_t units = 0;
   for (const WordRecord<N>& word : table.Store<N>().Words) {
-    units += N;
-    for (const TextRef& syllable : word.Syllables) units += syllable.length;
+    std::size_t word_units = N;
+    for (const TextRef& syllable : word.Syllables) word_units += syllable.length;
+    if (word_units > WordOutput::kInlineUnits) units += word_units;
   }
   return units;
 }
 
+// Writes `text` into `out`: in the record when it fits, else into the
+// arena. REQUIRES: kTextPadding units readable from text.data().
+template <std::size_t K>
+void SetText(InlineOutput<K>& out, std::u16string_view text, Writer& arena) {
+  if (text.size() <= K) {
+    out.length = static_cast<std::uint16_t>(text.size());
+    std::char_traits<char16_t>::copy(out.units.data(), text.data(), text.size());
+    return;
+  }
+  const std::uint32_t start = arena.Offset();
+  arena.Add(text.data(), text.size());
+  out.flags |= InlineOutput<K>::kInArena;
+  const OutputText in_arena{start, arena.Offset() - start};
+  std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
+}
+
+// The text written to the arena since `start`, moved into `out` when it
+// fits the record (the arena gives its room back), else left there.
+template <std::size_t K>
+void KeepText(InlineOutput<K>& out, std::uint32_t start, Writer& arena) {
+  out = InlineOutput<K>{};
+  const std::uint32_t length = arena.Offset() - start;
+  if (length <= K) {
+    out.length = static_cast<std::uint16_t>(length);
+    std::char_traits<char16_t>::copy(out.units.data(), arena.At(start), length);
+    arena.Rewind(start);
+    return;
+  }
+  out.flags |= InlineOutput<K>::kInArena;
+  const OutputText in_arena{start, length};
+  std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
+}
+
 template <int N>
 void ComposeWords(const CharTable& table, bool inline_layout, bool by_syllable, Writer& arena,
-                  std::vector<OutputText>& outputs) {
+                  std::vector<WordOutput>& outputs) {
   const WordStore<N>& store = table.Store<N>();
   outputs.resize(store.Words.size());
   for (std::size_t e = 0; e < store.Words.size(); ++e) {
@@ -81,23 +119,8 @@ void ComposeWords(const CharTable& table, bool inline_layout, bool by_syllable, 
         for (std::size_t i = 0; i < kept; ++i) add_syllable(i);
       }
     }
-    outputs[e] = OutputText{start, arena.Offset() - start};
+    KeepText(outputs[e], start, arena);
   }
-}
-
-// Writes `text` into `out`: in the record when it fits, else into the
-// arena. REQUIRES: kTextPadding units readable from text.data().
-void SetText(UnitOutput& out, std::u16string_view text, Writer& arena) {
-  if (text.size() <= UnitOutput::kInlineUnits) {
-    out.length = static_cast<std::uint16_t>(text.size());
-    std::char_traits<char16_t>::copy(out.units.data(), text.data(), text.size());
-    return;
-  }
-  const std::uint32_t start = arena.Offset();
-  arena.Add(text.data(), text.size());
-  out.flags |= UnitOutput::kInArena;
-  const OutputText in_arena{start, arena.Offset() - start};
-  std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
 }
 
 // Appends k characters as the annotated layout's character line sets them
@@ -123,8 +146,8 @@ std::u16string_view Padded(std::u16string& piece) {
 // (convert/annotate.cpp, AddEntries).
 template <int N>
 void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& arena,
-                           std::u16string& piece, std::vector<OutputText>& readings,
-                           std::vector<OutputText>& centred) {
+                           std::u16string& piece, std::vector<WordOutput>& readings,
+                           std::vector<WordOutput>& centred) {
   const WordStore<N>& store = table.Store<N>();
   readings.resize(store.Words.size());
   centred.resize(store.Words.size());
@@ -149,11 +172,9 @@ void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& are
       }
       AddCentred(piece, chars.data(), space_led_last ? N - 1 : N, units);
     }
-    readings[e] = OutputText{start, arena.Offset() - start};
-    const std::uint32_t centred_start = arena.Offset();
-    const std::u16string_view text = Padded(piece);
-    arena.Add(text.data(), text.size());
-    centred[e] = OutputText{centred_start, arena.Offset() - centred_start};
+    KeepText(readings[e], start, arena);
+    centred[e] = WordOutput{};
+    SetText(centred[e], Padded(piece), arena);
   }
 }
 
@@ -172,8 +193,10 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
     const std::uint32_t length = table[static_cast<char16_t>(code)].Reading.length;
     if (length + 1 > UnitOutput::kInlineUnits) long_units += length + 1;
   }
+  // A word's text that fits its record passes through the arena's end.
   const std::size_t room = long_units + WordUnits<2>(table) + WordUnits<3>(table) +
-                           WordUnits<4>(table) + 2 * CharTable::kTextPadding;
+                           WordUnits<4>(table) + 2 * CharTable::kTextPadding +
+                           WordOutput::kInlineUnits;
   if (outputs.arena.size() < room) outputs.arena.resize(room);
   Writer arena(outputs.arena.data());
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
@@ -233,7 +256,7 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
   }
   const std::size_t room = long_units + 2 * (WordUnits<2>(table) + WordUnits<3>(table) +
                                              WordUnits<4>(table)) +
-                           2 * CharTable::kTextPadding;
+                           2 * CharTable::kTextPadding + WordOutput::kInlineUnits;
   if (outputs.arena.size() < room) outputs.arena.resize(room);
   Writer arena(outputs.arena.data());
   std::u16string piece;
