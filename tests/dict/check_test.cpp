@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,6 +203,14 @@ TEST(DictCommand, HelpDescribesEveryCommandWithExamples) {
       EXPECT_NE(out.str().find(part), std::string::npos) << flag << " lacks " << part;
     }
   }
+  for (const char* flag : {"--version", "-V"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunDictTool({flag}, out, err), 0) << err.str();
+    const std::string text = out.str();
+    ASSERT_GT(text.size(), std::string("tolvi-dict ").size()) << text;
+    EXPECT_EQ(text.rfind("tolvi-dict ", 0), 0u) << text;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(text[11]))) << text;
+  }
 }
 
 TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
@@ -231,7 +240,8 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
       {{"check", "--help=yes"}, 2, "--help takes no value"},
       // A folder named like a command is a folder.
       {{"check", "help"}, 1, "help: no such folder"},
-      {{"frobnicate"}, 2, "unknown command"},
+      {{"frobnicate"}, 2, "unknown command frobnicate"},
+      {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"check"}, 2, "check needs a folder"},
       {{"compile"}, 2, "compile needs a folder"},
       {{"notation", "--to", "numbers", "src"}, 2, "notation needs the source and the target"},

@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "       tolvi-dict check DIR [--notation marks|numbers|none|zhuyin|initials]\n"
     "       tolvi-dict compile DIR\n"
     "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n"
-    "       tolvi-dict --help\n";
+    "       tolvi-dict --help | --version\n";
 
 constexpr const char* kHelp =
     "tolvi-dict builds, checks and converts dictionary folders: the four files\n"
@@ -56,6 +56,8 @@ constexpr const char* kHelp =
     "      rewrites the dictionary in SRC in another notation into DST\n"
     "  --help, -h, help\n"
     "      shows this help\n"
+    "  --version, -V\n"
+    "      shows the version\n"
     "\n"
     "Examples:\n"
     "  tolvi-dict check /usr/local/share/tolvipinyin\n"
@@ -99,6 +101,7 @@ std::string ReasonKind(const std::string& fault) {
 // What the command line asks for, gathered by CLI11.
 struct CommandLine {
   bool help = false;
+  bool version = false;
   // build: OUT_DIR (or none when --out is given) and the options of both forms.
   std::vector<std::string> out_dirs;
   std::string report;
@@ -411,6 +414,7 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
   // One command at most, so a folder called "check" is a folder.
   app.require_subcommand(0, 1);
   app.add_flag("-h,--help", line.help)->disable_flag_override();
+  app.add_flag("-V,--version", line.version)->disable_flag_override();
   CLI::App& help = AddCommand(app, "help", line.help);
   CLI::App& build = AddCommand(app, "build", line.help);
   build.add_option("OUT_DIR", line.out_dirs);
@@ -468,8 +472,13 @@ int RunDictTool(const std::vector<std::string>& args, std::ostream& out, std::os
     out << kUsage << "\n" << kHelp;
     return out ? 0 : 1;
   }
+  if (line.version) {
+    out << "tolvi-dict " << TOLVI_VERSION << "\n";
+    return out ? 0 : 1;
+  }
   for (const std::string& extra : app.remaining()) {
-    err << "tolvi-dict: unknown command " << extra << "\n" << kUsage;
+    err << "tolvi-dict: unknown " << (extra.rfind('-', 0) == 0 ? "option " : "command ") << extra
+        << "\n" << kUsage;
     return 2;
   }
   for (CLI::App* command : {&build, &check, &compile, &notation}) {
