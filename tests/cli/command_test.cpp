@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,23 @@ TEST_F(CommandTest, HelpListsOptionsExamplesAndExitCodes) {
       EXPECT_TRUE(Contains(outcome.out, part)) << flag << " lacks " << part;
     }
     EXPECT_EQ(outcome.err, "");
+  }
+  // Every line fits an 80-column terminal without wrapping; Han characters
+  // and Zhuyin letters take two columns.
+  std::istringstream lines(RunProgram({"--help"}).out);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+      const auto lead = static_cast<unsigned char>(line[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (std::size_t k = 1; k < length && i + k < line.size(); ++k) {
+        code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+      }
+      columns += (code >= 0x2E80 && code <= 0xA4CF) || (code >= 0xFF00 && code <= 0xFF60) ? 2 : 1;
+      i += length;
+    }
+    EXPECT_LE(columns, 79u) << line;
   }
 }
 
