@@ -203,6 +203,11 @@ TEST(DictCommand, HelpDescribesEveryCommandWithExamples) {
       EXPECT_NE(out.str().find(part), std::string::npos) << flag << " lacks " << part;
     }
   }
+  // Every line fits an 80-column terminal without wrapping.
+  std::ostringstream help_out, help_err;
+  RunDictTool({"--help"}, help_out, help_err);
+  std::istringstream lines(help_out.str());
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
   for (const char* flag : {"--version", "-V"}) {
     std::ostringstream out, err;
     EXPECT_EQ(RunDictTool({flag}, out, err), 0) << err.str();

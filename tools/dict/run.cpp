@@ -24,8 +24,8 @@ namespace tolvi::dict {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...\n"
-    "       tolvi-dict build [--base DIR] --words FILE... --out DIR   (user word lists)\n"
+    "usage: tolvi-dict build OUT_DIR [--report FILE] (--chars FILE|--words FILE)...\n"
+    "       tolvi-dict build [--base DIR] --words FILE... --out DIR  (user words)\n"
     "       tolvi-dict check DIR [--notation marks|numbers|none|zhuyin|initials]\n"
     "       tolvi-dict compile DIR\n"
     "       tolvi-dict notation --to numbers|none|zhuyin|initials SRC DST\n"
