@@ -90,11 +90,14 @@ TEST(UserList, ReportsEveryFaultyLineWithItsNumberAndReason) {
   } cases[] = {
       {"中华人民共 zhōng huá rén mín gòng", "has 5 characters; words have at most 4"},
       {"中国 zhōng", "1 syllable for 2 characters"},
+      {"中国 zhong1guo2", "1 syllable for 2 characters in '中国' (one syllable per character); "
+                          "separate the syllables with spaces"},
+      {"中国\u3000zhōng guó", "U+3000 (the ideographic space; separate the fields with ASCII"},
       {"中国 zhōng guó rén", "3 syllables for 2 characters"},
       {"中国", "no reading after '中国'"},
       {"中a zhōng ā", "non-Han character U+0061"},
       {"\xF0\xA0\x80\x80 a", "outside the Basic Multilingual Plane"},
-      {"中国 zhong1 guo6", "syllable 2: 'guo6' is not valid toned Pinyin"},
+      {"中国 zhong1 guo6", "syllable 2: 'guo6' has the tone number 6 (tones are 1 to 4"},
       {"中国 Zhong1 guo2", "upper-case letter"},
       {"中国 zhōng1 guó", "'zhōng1' is not valid Pinyin"},
       {"中国 zhōng gúo", "tone mark on the wrong letter"},

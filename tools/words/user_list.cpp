@@ -36,8 +36,13 @@ std::string WordFault(std::u32string_view word) {
              " lies outside the Basic Multilingual Plane, which the dictionary cannot hold";
     }
     if (!dict::IsHan(code)) {
+      // A space typed with a Chinese input method is the likeliest such
+      // character: it does not separate the fields.
       return dict::Quoted(dict::EncodeUtf8(word)) + " holds the non-Han character " +
-             dict::CodeName(code);
+             dict::CodeName(code) +
+             (code == U'\u3000' ? " (the ideographic space; separate the fields with ASCII "
+                                   "spaces or tabs)"
+                                 : "");
     }
   }
   if (word.size() > 4) {
@@ -68,6 +73,11 @@ std::string Syllable(std::u32string_view written, std::u16string& syllable) {
       letters.push_back(static_cast<char16_t>(written[i]));
     }
   }
+  if (!letters.empty() && letters.back() >= u'6' && letters.back() <= u'9') {
+    return dict::Quoted(dict::EncodeUtf8(written)) +
+           " has the tone number " + static_cast<char>(letters.back()) +
+           " (tones are 1 to 4, and 5, 0 or none for the neutral tone)";
+  }
   if (letters.empty() || letters.back() < u'0' || letters.back() > u'5') {
     syllable = std::move(letters);
     return dict::FieldFault(syllable);
@@ -95,7 +105,8 @@ std::string ParseEntry(const std::vector<std::u32string_view>& fields, UserEntry
   if (syllables != word.size()) {
     return dict::Count(syllables, "syllable", "syllables") + " for " +
            dict::Count(word.size(), "character", "characters") + " in " +
-           dict::Quoted(dict::EncodeUtf8(word)) + " (one syllable per character)";
+           dict::Quoted(dict::EncodeUtf8(word)) + " (one syllable per character)" +
+           (syllables < word.size() ? "; separate the syllables with spaces" : "");
   }
   entry.word.assign(word.begin(), word.end());
   for (std::size_t s = 1; s < fields.size(); ++s) {
