@@ -123,6 +123,7 @@ TEST_F(OutputOptionsTest, OptionsThatDoNotGoTogetherAreUsageErrors) {
       {{"-l", "annotated", "--prose"}, "'--prose' needs '-l readings'"},
       {{"-l", "ruby", "--prose"}, "'--prose' needs '-l readings'"},
       {{"-l", "ruby", "--raw"}, "'--raw'"},
+      {{"--prose", "--raw"}, "which '--prose' is not"},
       {{"--page=yes", "-l", "ruby"}, "'--page' takes no value"},
   };
   for (const Case& test : cases) {

@@ -296,6 +296,9 @@ std::optional<std::string> ParseOptions(const std::vector<std::string>& args, Op
   if (options.raw && options.flag1 == kRubyLayout) {
     return "option '--raw' writes the engine's own output, which '-l ruby' is not";
   }
+  if (options.raw && options.prose) {
+    return "option '--raw' writes the engine's own output, which '--prose' is not";
+  }
   return std::nullopt;
 }
 
