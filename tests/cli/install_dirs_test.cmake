@@ -70,6 +70,8 @@ expect_output("<program folder>/\\.\\./\\.\\./${datadir}/tolvipinyin"
               "--help does not name the configured dictionary folder")
 
 run(${tolvi_dict} check ${prefix}/${datadir}/tolvipinyin)
+run(${tolvi_dict} check ${prefix}/${datadir}/tolvipinyin/numbers)
+expect_output("syllables in numbers" "the installed numbers folder is not checked in its notation")
 # A build of user words takes the installed dictionary as its base by default.
 file(WRITE ${SCRATCH}/words.txt "中国 zhòng guó\n")
 run(${tolvi_dict} build --words ${SCRATCH}/words.txt --out ${SCRATCH}/layered)
