@@ -40,6 +40,29 @@ write_basic_package_version_file(
   ${PROJECT_BINARY_DIR}/cmake/TolviPinyinConfigVersion.cmake
   VERSION ${PROJECT_VERSION}
   COMPATIBILITY SameMinorVersion)
+# A pkg-config file beside the CMake package (cmake/tolvipinyin.pc.in). Its
+# folders are written relative to the prefix, which the file finds from its
+# own place, unless they were configured as absolute paths.
+set(tolvi_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH tolvi_pc_to_prefix ${CMAKE_INSTALL_PREFIX}/${tolvi_pc_dir} ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" tolvi_pc_to_prefix "${tolvi_pc_to_prefix}")
+foreach(kind includedir libdir dictdir)
+  set(folder ${CMAKE_INSTALL_INCLUDEDIR})
+  if(kind STREQUAL "libdir")
+    set(folder ${CMAKE_INSTALL_LIBDIR})
+  elseif(kind STREQUAL "dictdir")
+    set(folder ${TOLVI_INSTALL_DICTDIR})
+  endif()
+  if(IS_ABSOLUTE "${folder}")
+    set(tolvi_pc_${kind} ${folder})
+  else()
+    set(tolvi_pc_${kind} "\${prefix}/${folder}")
+  endif()
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tolvipinyin.pc.in ${PROJECT_BINARY_DIR}/tolvipinyin.pc
+               @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tolvipinyin.pc DESTINATION ${tolvi_pc_dir})
+
 install(FILES
   ${PROJECT_BINARY_DIR}/cmake/TolviPinyinConfig.cmake
   ${PROJECT_BINARY_DIR}/cmake/TolviPinyinConfigVersion.cmake

@@ -3,7 +3,7 @@
 # the installed tree elsewhere, and then uses only what was installed: the
 # commands must find the shipped dictionary where that layout put it, and the
 # CMake package must name that folder. Run with cmake -P; fails on the first
-# error.
+# error. Also the pkg-config file, when pkg-config is at hand.
 foreach(variable SOURCE_DIR CONSUMER_SOURCE SCRATCH GENERATOR CXX_COMPILER)
   if(NOT DEFINED ${variable})
     message(FATAL_ERROR "install_dirs_test.cmake needs -D${variable}=...")
@@ -85,4 +85,28 @@ run(${CMAKE_COMMAND} --build ${SCRATCH}/consumer)
 run(${SCRATCH}/consumer/consumer ${SCRATCH}/dictionary)
 expect_output("dictionary folder: ${prefix}/${datadir}/tolvipinyin"
               "the package names another dictionary folder than the layout's")
+# The pkg-config file, read from the moved tree, leads a build without CMake
+# to the headers, the library and the dictionary.
+set(pc_file ${prefix}/lib/pkgconfig/tolvipinyin.pc)
+if(NOT EXISTS ${pc_file})
+  message(FATAL_ERROR "the installed tree lacks lib/pkgconfig/tolvipinyin.pc")
+endif()
+find_program(PKG_CONFIG NAMES pkg-config pkgconf)
+if(PKG_CONFIG)
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+  run(${PKG_CONFIG} --variable=dictdir tolvipinyin)
+  string(STRIP "${run_output}" dictdir)
+  if(NOT EXISTS ${dictdir}/Char.lib)
+    message(FATAL_ERROR "pkg-config names the dictionary folder ${dictdir}, which has no Char.lib")
+  endif()
+  run(${PKG_CONFIG} --cflags --libs tolvipinyin)
+  string(STRIP "${run_output}" flags)
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  run(${CXX_COMPILER} -std=c++20 ${CONSUMER_SOURCE}/main.cpp
+      "-DTOLVI_DICTIONARY_DIR=\"${dictdir}\"" ${flags} -o ${SCRATCH}/pc-consumer)
+  run(${SCRATCH}/pc-consumer ${SCRATCH}/pc-dictionary)
+  expect_output("consumer: ok" "the consumer built with pkg-config's flags failed")
+else()
+  message(STATUS "no pkg-config here: only the presence of tolvipinyin.pc was checked")
+endif()
 message(STATUS "install with custom BINDIR and DATADIR: ok")
