@@ -160,6 +160,12 @@ TEST_F(RunTest, OutputOptionWritesTheFileAndNeverEmptiesAnInput) {
   EXPECT_EQ(written.code, kExitOk) << written.err;
   EXPECT_EQ(written.out, "");
   EXPECT_EQ(toolbox::ReadWholeFile(result), "zhōngguó \n");
+  // A dictionary that fails to load leaves an earlier output file alone.
+  TempFolder no_dictionary;
+  const Outcome failed =
+      RunHere({"-d", no_dictionary.path().string(), "-o", result.string(), text.string()}, "");
+  EXPECT_EQ(failed.code, kExitDictionary);
+  EXPECT_EQ(toolbox::ReadWholeFile(result), "zhōngguó \n");
   // '-' is standard output.
   EXPECT_EQ(RunHere({"-d", Dict(), "--output=-", text.string()}, "").out, "zhōngguó \n");
 

@@ -360,9 +360,13 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
       return kExitDictionary;
     }
   }
-  // -o FILE: the output goes to that file instead of standard output.
-  Environment run_env = env;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> output_file(nullptr, &std::fclose);
+  if (options.dictionary && options.notation != 0 && !options.quiet) {
+    const std::string name = NotationOptionName(options.notation);
+    std::fprintf(env.err,
+                 "%s: warning: -n %s is ignored with --dict, which names the folder to use as it "
+                 "is (a notation folder inside it would be --dict %s/%s)\n",
+                 kProgram, name.c_str(), options.dictionary->c_str(), name.c_str());
+  }
   if (options.output) {
     if (const std::optional<std::string> input = InputThatIsTheOutput(options, *options.output)) {
       std::fprintf(env.err,
@@ -371,24 +375,6 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
                    kProgram, options.output->c_str(), input->c_str());
       return kExitUsage;
     }
-    output_file.reset(OpenForWriting(*options.output));
-    if (!output_file) {
-      std::fprintf(env.err, "%s: %s: cannot create the output file: %s\n", kProgram,
-                   options.output->c_str(), std::strerror(errno));
-      return kExitFailure;
-    }
-    std::setvbuf(output_file.get(), nullptr, _IONBF, 0);
-    run_env.out = output_file.get();
-    run_env.out_is_terminal = IsTerminal(run_env.out);
-  }
-  SetBinaryMode(run_env.out);
-  FileSink sink(run_env.out);
-  Runner runner(options, run_env, sink);
-  if (options.dictionary && options.notation != 0) {
-    const std::string name = NotationOptionName(options.notation);
-    runner.Warn("-n " + name + " is ignored with --dict, which names the folder to use as it is (" +
-                "a notation folder inside it would be --dict " + *options.dictionary + "/" + name +
-                ")");
   }
   std::optional<PinyinPool> pool;
   std::optional<RubyWriter> ruby;
@@ -421,9 +407,28 @@ int Run(const std::vector<std::string>& args, const Environment& env) {
         failure.message.rfind("dictionary: ", 0) == 0) {
       failure.message += std::string(" (the folder named by ") + kDictionaryVariable + ")";
     }
-    runner.Error(failure.message);
+    std::fprintf(env.err, "%s: %s\n", kProgram, failure.message.c_str());
     return failure.code;
   }
+  // -o FILE: the output goes to that file instead of standard output. It is
+  // opened once the dictionary has loaded, so a faulty dictionary leaves an
+  // earlier file of that name as it was.
+  Environment run_env = env;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> output_file(nullptr, &std::fclose);
+  if (options.output) {
+    output_file.reset(OpenForWriting(*options.output));
+    if (!output_file) {
+      std::fprintf(env.err, "%s: %s: cannot create the output file: %s\n", kProgram,
+                   options.output->c_str(), std::strerror(errno));
+      return kExitFailure;
+    }
+    std::setvbuf(output_file.get(), nullptr, _IONBF, 0);
+    run_env.out = output_file.get();
+    run_env.out_is_terminal = IsTerminal(run_env.out);
+  }
+  SetBinaryMode(run_env.out);
+  FileSink sink(run_env.out);
+  Runner runner(options, run_env, sink);
   const int code = runner.ConvertAll(*pool, ruby ? &*ruby : nullptr);
   if (output_file && std::fclose(output_file.release()) != 0 && code == kExitOk) {
     // Every write went straight to the file; closing it can still fail on
