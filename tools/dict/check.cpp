@@ -251,12 +251,16 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder,
   return problems;
 }
 
-std::optional<Notation> FolderNotation(const std::filesystem::path& folder) {
-  if (CheckDictionaryFolder(folder).empty()) return std::nullopt;
+std::optional<Notation> SoundNotation(const std::filesystem::path& folder) {
   for (const Notation notation : kNotations) {
     if (CheckDictionaryFolder(folder, notation).empty()) return notation;
   }
   return std::nullopt;
+}
+
+std::optional<Notation> FolderNotation(const std::filesystem::path& folder) {
+  if (CheckDictionaryFolder(folder).empty()) return std::nullopt;
+  return SoundNotation(folder);
 }
 
 }  // namespace tolvi::dict

@@ -109,6 +109,9 @@ std::vector<Problem> CheckDictionaryFolder(const std::filesystem::path& folder,
 // marks), else the first notation in which CheckDictionaryFolder finds no
 // problem.
 std::optional<Notation> FolderNotation(const std::filesystem::path& folder);
+// The first notation in which CheckDictionaryFolder finds no problem, or
+// nothing (tone marks are not tried).
+std::optional<Notation> SoundNotation(const std::filesystem::path& folder);
 
 // The command line, without the program name:
 //   build OUT_DIR [--report FILE] (--chars FILE | --words FILE)...

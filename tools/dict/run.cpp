@@ -221,7 +221,8 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
     return 1;
   }
   if (!error && status.type() != std::filesystem::file_type::directory) {
-    err << "tolvi-dict: " << dir << ": not a folder (check takes the folder of the four .lib files)\n";
+    err << "tolvi-dict: " << dir
+        << ": not a folder (check takes the folder of the four .lib files)\n";
     return 1;
   }
   const std::filesystem::path folder = toolbox::PathFromUtf8(dir);
@@ -235,10 +236,13 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return 2;
     }
   }
+  std::vector<Problem> problems = CheckDictionaryFolder(folder, notation);
   // A folder tolvi-dict notation wrote holds no tone marks: without
   // --notation, one sound in a notation is checked in it.
-  if (line.check_notation.empty()) notation = FolderNotation(folder);
-  const std::vector<Problem> problems = CheckDictionaryFolder(folder, notation);
+  if (!problems.empty() && line.check_notation.empty()) {
+    notation = SoundNotation(folder);
+    if (notation) problems.clear();
+  }
   for (const Problem& problem : problems) err << FormatProblem(problem) << '\n';
   if (!problems.empty()) {
     err << "tolvi-dict: " << Count(problems.size(), "problem", "problems") << " in " << dir << "\n";
