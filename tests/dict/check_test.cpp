@@ -253,6 +253,8 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
       {{"notation", "src", "dst"}, 2, "notation needs --to"},
       {{"check", "/nonexistent/dict"}, 1, "/nonexistent/dict: no such folder"},
       {{"check", (sound.path() / "Char.lib").string()}, 1, "Char.lib: not a folder"},
+      {{"compile", (sound.path() / "Char.lib").string()}, 1, "Char.lib: not a folder"},
+      {{"compile", "/nonexistent/dict"}, 1, "/nonexistent/dict: no such folder"},
       {{"build", "out"}, 2, "at least one --chars"},
       {{"build", "out", "--chars"}, 2, "needs a file"},
       {{"build", "out", "--chars", "/nonexistent/chars.txt", "--words", "w"}, 1, "cannot open"},

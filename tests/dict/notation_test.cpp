@@ -230,7 +230,8 @@ TEST(NotationFolder, CommandLine) {
       {{"notation", "--to", "none", src}, 2, "usage:"},
       {{"notation", src, dst, "--to"}, 2, "--to needs a notation"},
       {{"notation", "--to=", src, dst}, 2, "--to needs a notation"},
-      {{"notation", "--to", "none", (target.path() / "missing").string(), dst}, 1, "Char.lib"},
+      {{"notation", "--to", "none", (target.path() / "missing").string(), dst}, 1,
+       "missing: no such folder"},
       // Writing over the source would lose its tone marks.
       {{"notation", "--to", "numbers", src, src + "/."}, 2, "are the same folder"},
       // dst now holds initials, from which no other notation can be made.

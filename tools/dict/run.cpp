@@ -132,6 +132,23 @@ int FolderUsage(std::string_view command, const std::vector<std::string>& folder
   return 2;
 }
 
+// Whether `dir` is an existing folder; otherwise says what it is instead.
+bool IsFolder(const std::string& dir, std::ostream& err) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(toolbox::PathFromUtf8(dir), error);
+  if (status.type() == std::filesystem::file_type::not_found) {
+    err << "tolvi-dict: " << dir << ": no such folder\n";
+    return false;
+  }
+  if (!error && status.type() != std::filesystem::file_type::directory) {
+    err << "tolvi-dict: " << dir << ": not a folder (a dictionary is the folder of the four "
+        << ".lib files)\n";
+    return false;
+  }
+  return true;
+}
+
 // Whether the folder's table image, if it has one, matches its files.
 void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
   std::error_code error;
@@ -213,18 +230,7 @@ int Build(const CommandLine& line, std::ostream& out, std::ostream& err) {
 int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.check_dirs.size() != 1) return FolderUsage("check", line.check_dirs, 1, err);
   const std::string& dir = line.check_dirs.front();
-  std::error_code error;
-  const std::filesystem::file_status status =
-      std::filesystem::status(toolbox::PathFromUtf8(dir), error);
-  if (status.type() == std::filesystem::file_type::not_found) {
-    err << "tolvi-dict: " << dir << ": no such folder\n";
-    return 1;
-  }
-  if (!error && status.type() != std::filesystem::file_type::directory) {
-    err << "tolvi-dict: " << dir
-        << ": not a folder (check takes the folder of the four .lib files)\n";
-    return 1;
-  }
+  if (!IsFolder(dir, err)) return 1;
   const std::filesystem::path folder = toolbox::PathFromUtf8(dir);
   std::optional<Notation> notation;
   if (!line.check_notation.empty() && line.check_notation != "marks") {
@@ -257,6 +263,7 @@ int Check(const CommandLine& line, std::ostream& out, std::ostream& err) {
 
 int Compile(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.compile_dirs.size() != 1) return FolderUsage("compile", line.compile_dirs, 1, err);
+  if (!IsFolder(line.compile_dirs.front(), err)) return 1;
   const std::filesystem::path folder = toolbox::PathFromUtf8(line.compile_dirs.front());
   // A fault of the dictionary (with its file and line) is reported by
   // RunDictTool.
@@ -280,6 +287,7 @@ int ConvertNotation(const CommandLine& line, std::ostream& out, std::ostream& er
   }
   const std::string& source = line.notation_dirs[0];
   const std::string& target = line.notation_dirs[1];
+  if (!IsFolder(source, err)) return 1;
   std::error_code error;
   if (std::filesystem::equivalent(toolbox::PathFromUtf8(source), toolbox::PathFromUtf8(target),
                                   error)) {
