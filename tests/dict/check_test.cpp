@@ -258,6 +258,8 @@ TEST(DictCommand, ExitStatusTellsSuccessProblemsAndUsage) {
       {{"build", "out"}, 2, "at least one --chars"},
       {{"build", "out", "--chars"}, 2, "needs a file"},
       {{"build", "out", "--chars", "/nonexistent/chars.txt", "--words", "w"}, 1, "cannot open"},
+      {{"build", "out", "--chars", sound.path().string(), "--words", "w"}, 1,
+       "the source list is a folder, not a file"},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;

@@ -182,8 +182,17 @@ TEST_F(WordsCommand, UsageErrorsOfTheLayeredBuild) {
   const Outcome missing =
       DictTool({"build", "--base", Base(), "--words", Scratch("none.txt"), "--out", Scratch("o")});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_TRUE(Contains(missing.err, "cannot open the word list " + Scratch("none.txt")))
+  EXPECT_TRUE(Contains(missing.err, Scratch("none.txt") + ": cannot open the word list: No such file"))
       << missing.err;
+  // A folder is no word list, rather than an empty one.
+  for (const Outcome& folder :
+       {DictTool({"build", "--base", Base(), "--words", Base(), "--out", Scratch("o")}),
+        Convert({"-d", Base(), "--words", Base()}, "中国\n")}) {
+    EXPECT_NE(folder.code, 0);
+    EXPECT_TRUE(Contains(folder.err, Base() + ": the word list is a folder, not a file"))
+        << folder.err;
+    EXPECT_EQ(folder.out.find("zh"), std::string::npos) << folder.out;
+  }
 }
 
 }  // namespace

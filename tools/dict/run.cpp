@@ -78,7 +78,13 @@ const char* ValueWord(std::string_view option) {
   return "a file";
 }
 
+// A source list's bytes. A folder is named as such: read as a file it would
+// fail with a stream message that names no file.
 std::string ReadWholeFile(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(toolbox::PathFromUtf8(path), error)) {
+    throw std::runtime_error(path + ": the source list is a folder, not a file");
+  }
   return toolbox::ReadWholeFile(toolbox::PathFromUtf8(path));
 }
 

@@ -24,15 +24,6 @@ bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) 
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-// The bytes of a word list; the name in errors is the file as given.
-std::string ReadListBytes(const std::string& name) {
-  std::ifstream in(toolbox::PathFromUtf8(name), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open the word list " + name);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("cannot read the word list " + name);
-  return bytes.str();
-}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ int RunLayeredBuild(const LayeredBuildRequest& request, const std::filesystem::p
   std::vector<UserList> lists;
   std::vector<dict::Problem> faults;
   for (const std::string& name : request.lists) {
-    lists.push_back(ParseUserList(name, ReadListBytes(name), faults));
+    lists.push_back(ParseUserList(name, ReadUserListBytes(toolbox::PathFromUtf8(name)), faults));
   }
   if (!faults.empty()) {
     for (const dict::Problem& fault : faults) err << dict::FormatProblem(fault) << '\n';

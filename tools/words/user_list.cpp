@@ -1,7 +1,10 @@
 // Reading user word lists.
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "tools/dict/syllable.h"
 #include "tools/dict/text_rules.h"
@@ -153,16 +156,34 @@ UserList ParseUserList(std::string name, std::string_view bytes,
   return list;
 }
 
-UserList ReadUserList(const std::filesystem::path& file) {
+std::string ReadUserListBytes(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    throw DictionaryError(DictionaryFault::kNotRegularFile, file, 0,
+                          std::filesystem::is_directory(status)
+                              ? "the word list is a folder, not a file"
+                              : "the word list is not a regular file");
+  }
+  errno = 0;
   std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw DictionaryError(DictionaryFault::kCannotOpen, file, 0, "cannot open the word list");
+  if (!in) {
+    throw DictionaryError(DictionaryFault::kCannotOpen, file, 0,
+                          std::string("cannot open the word list: ") +
+                              (errno != 0 ? std::strerror(errno) : "unknown reason"));
+  }
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad())
+  if (in.bad()) {
     throw DictionaryError(DictionaryFault::kCannotRead, file, 0, "cannot read the word list");
+  }
+  return bytes.str();
+}
+
+UserList ReadUserList(const std::filesystem::path& file) {
+  const std::string bytes = ReadUserListBytes(file);
   std::vector<dict::Problem> faults;
-  UserList list = ParseUserList(toolbox::PathToUtf8(file), bytes.str(), faults);
+  UserList list = ParseUserList(toolbox::PathToUtf8(file), bytes, faults);
   if (!faults.empty()) {
     std::string fault = faults.front().fault;
     if (faults.size() > 1) {

@@ -60,6 +60,12 @@ struct UserList {
 UserList ParseUserList(std::string name, std::string_view bytes,
                        std::vector<dict::Problem>& faults);
 
+// The bytes of the word list `file`. Throws DictionaryError naming the file
+// when it is missing or cannot be opened (with the system's reason), is no
+// regular file (a folder, say, which would otherwise read as an empty list)
+// or cannot be read.
+std::string ReadUserListBytes(const std::filesystem::path& file);
+
 // Reads and parses the list in `file`. Throws DictionaryError naming the
 // file and line of the first fault (with the count of further faults), or
 // the file when it cannot be read.
