@@ -75,18 +75,21 @@ void SetText(InlineOutput<K>& out, std::u16string_view text, Writer& arena) {
 }
 
 // The text written to the arena since `start`, moved into `out` when it
-// fits the record (the arena gives its room back), else left there.
+// fits the record (the arena gives its room back), else left there. The
+// record's units are moved whole, those past the text's length included:
+// the arena's room always holds K units more than its texts.
 template <std::size_t K>
 void KeepText(InlineOutput<K>& out, std::uint32_t start, Writer& arena) {
-  out = InlineOutput<K>{};
   const std::uint32_t length = arena.Offset() - start;
   if (length <= K) {
+    std::memcpy(out.units.data(), arena.At(start), sizeof out.units);
     out.length = static_cast<std::uint16_t>(length);
-    std::char_traits<char16_t>::copy(out.units.data(), arena.At(start), length);
+    out.flags = 0;
     arena.Rewind(start);
     return;
   }
-  out.flags |= InlineOutput<K>::kInArena;
+  out.length = 0;
+  out.flags = InlineOutput<K>::kInArena;
   const OutputText in_arena{start, length};
   std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
 }
