@@ -28,6 +28,14 @@ TEST(ToolboxTest, ReadsAWholeFileByItsUtf8NameOrSaysWhyNot) {
   } catch (const IoError& error) {
     EXPECT_EQ(std::string(error.what()), missing + ": cannot open: No such file or directory");
   }
+  // A folder opens as a file on some systems and then fails to read.
+  try {
+    const std::string bytes_of_folder = ReadWholeFile(folder.path());
+    ADD_FAILURE() << "no error, " << bytes_of_folder.size() << " bytes";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind(PathToUtf8(folder.path()) + ": cannot ", 0), 0u)
+        << error.what();
+  }
 }
 
 TEST(ToolboxTest, CodePointsRoundTripAndFaultsAreRefusedOrReplaced) {

@@ -16,8 +16,18 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
     throw IoError(PathToUtf8(file) + ": cannot open: " +
                   (errno != 0 ? std::strerror(errno) : "unknown reason"));
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw IoError(PathToUtf8(file) + ": cannot read: " + std::strerror(errno));
+  std::string bytes;
+  try {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // The stream library reports a failed read (of a folder, say) with a
+    // message that names no file.
+    in.setstate(std::ios::badbit);
+  }
+  if (in.bad()) {
+    throw IoError(PathToUtf8(file) + ": cannot read: " +
+                  (errno != 0 ? std::strerror(errno) : "unknown reason"));
+  }
   return bytes;
 }
 
