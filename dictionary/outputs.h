@@ -49,9 +49,9 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1);
 // a table prepared for that pair: each unit's reading and the unit centred
 // under it, and each word entry's reading-line text and its characters
 // centred under it, as that layout writes them. Not part of the style
-// preparation: the layout is as fast without them on short texts, and
-// composing costs about half a preparation (convert/annotate.h says when
-// an instance composes them).
+// preparation: composing takes longer than the preparation itself and
+// pays only over long texts (convert/annotate.h says when an instance
+// composes them).
 void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0);
 
 }  // namespace tolvi
