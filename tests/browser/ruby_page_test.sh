@@ -60,10 +60,17 @@ cat > "$work/check.html" <<'CHECK'
 </script>
 CHECK
 
-# Runs the browser with the given arguments; the profile is thrown away.
+# The browser's sandbox cannot start as root (as in CI); anyone else keeps it.
+sandbox=()
+[ "$(id -u)" -eq 0 ] && sandbox=(--no-sandbox)
+
+# Runs the browser with the given arguments; the profile is thrown away. The
+# page is a local file: the browser's own background traffic is switched off.
 run_browser() {
-  timeout 60 "$browser" --headless --no-sandbox --disable-gpu --disable-dev-shm-usage \
-    --no-first-run --user-data-dir="$work/profile" --hide-scrollbars "$@" 2>> "$work/browser.log"
+  timeout 60 "$browser" --headless "${sandbox[@]}" --disable-gpu --disable-dev-shm-usage \
+    --no-first-run --disable-background-networking --disable-component-update \
+    --disable-sync --disable-quic --user-data-dir="$work/profile" --hide-scrollbars "$@" \
+    2>> "$work/browser.log"
 }
 
 failed=0
