@@ -50,6 +50,15 @@ void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width
     // stays here and the reading piece takes one more unit to cover it.
     std::size_t n = 0;
     std::size_t w = 0;
+    // Four units at a time while they stay short of c columns: no cut can
+    // fall among them.
+    while (q + n + 4 <= t.size()) {
+      std::size_t add = 0;
+      for (std::size_t k = 0; k < 4; ++k) add += static_cast<std::size_t>(ColumnWidth(t[q + n + k]));
+      if (w + add >= c) break;
+      w += add;
+      n += 4;
+    }
     while (q + n < t.size()) {
       w += static_cast<std::size_t>(ColumnWidth(t[q + n]));
       ++n;
