@@ -29,6 +29,7 @@ constexpr std::size_t kBatchUnits = std::size_t{1} << 16;
 using cli::Batch;
 using cli::BatchReader;
 using cli::IoError;
+using toolbox::FileSource;
 
 class MemorySource : public cli::ByteSource {
  public:
@@ -54,22 +55,6 @@ File Open(const std::filesystem::path& path, const char* mode, const char* what)
   if (!file) throw IoError(path.string() + ": cannot open " + what + ": " + std::strerror(errno));
   return file;
 }
-
-class FileSource : public cli::ByteSource {
- public:
-  FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::fread(buffer, 1, size, file_);
-    if (count < size && std::ferror(file_)) {
-      throw IoError(name_ + ": cannot read: " + std::strerror(errno));
-    }
-    return count;
-  }
-
- private:
-  std::FILE* file_;
-  std::string name_;
-};
 
 cli::ConvertSettings Settings(Layout layout) {
   cli::ConvertSettings settings;

@@ -44,6 +44,7 @@
 namespace tolvi::cli {
 
 using toolbox::ByteSource;
+using toolbox::FileSource;
 using toolbox::IoError;
 
 // Input that cannot be decoded; what() names the place and the fault.

@@ -48,22 +48,6 @@ std::optional<std::filesystem::path> FindDictionary(const Options& options,
 
 namespace {
 
-class FileSource : public ByteSource {
- public:
-  FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t count = std::fread(buffer, 1, size, file_);
-    if (count < size && std::ferror(file_)) {
-      throw IoError(name_ + ": cannot read: " + std::strerror(errno));
-    }
-    return count;
-  }
-
- private:
-  std::FILE* file_;
-  std::string name_;
-};
-
 class FileSink : public ByteSink {
  public:
   explicit FileSink(std::FILE* file) : file_(file) {}

@@ -9,6 +9,14 @@
 
 namespace tolvi::toolbox {
 
+std::size_t FileSource::Read(char* buffer, std::size_t size) {
+  const std::size_t count = std::fread(buffer, 1, size, file_);
+  if (count < size && std::ferror(file_)) {
+    throw IoError(name_ + ": cannot read: " + std::strerror(errno));
+  }
+  return count;
+}
+
 std::string ReadWholeFile(const std::filesystem::path& file) {
   errno = 0;
   std::ifstream in(file, std::ios::binary);

@@ -5,10 +5,12 @@
 #define TOLVI_TOOLS_TOOLBOX_IO_H_
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tolvi::toolbox {
 
@@ -32,6 +34,18 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Write(std::string_view bytes) = 0;
+};
+
+// Reads an open C stream, which the caller keeps and closes. A failed read
+// throws IoError "<name>: cannot read: <reason>".
+class FileSource : public ByteSource {
+ public:
+  FileSource(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+  std::size_t Read(char* buffer, std::size_t size) override;
+
+ private:
+  std::FILE* file_;
+  std::string name_;
 };
 
 // The bytes of `file`. Throws IoError naming the file: "<file>: cannot
