@@ -1,6 +1,11 @@
 #include "convert/annotate.h"
 
+#include <cstring>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/capitals.h"
 #include "convert/output.h"
@@ -12,6 +17,20 @@
 namespace tolvi {
 
 namespace {
+
+// One character under a reading of `reading_units` columns, centred as
+// CentringOf (dictionary/outputs.h) sets it: the character alone, or the
+// surplus of spaces around it, the odd one after. The spaces are written
+// in one move and the character over the middle one.
+void AddCentredUnit(OutputBuffer& line, char16_t unit, std::size_t reading_units) {
+  if (reading_units <= 2) {
+    line.AddUnit(unit);
+    return;
+  }
+  const std::size_t surplus = reading_units - 2;
+  line.AddSpaces(surplus + 1);
+  line.data()[line.size() - surplus - 1 + surplus / 2] = unit;
+}
 
 // A character entry: k characters under a reading of `reading_units`
 // columns, centred (CentringOf, dictionary/outputs.h).
@@ -36,7 +55,7 @@ void AddEntries(const CharTable& table, const char16_t* text, std::size_t length
     const char16_t* chars = text + segment.Start;
     if (segment.Syllables == nullptr) {
       readings.AddPadded<CharTable::kTextPadding>(table.View(segment.Record->Reading));
-      AddCentred(characters, chars, 1, segment.Record->Reading.length);
+      AddCentredUnit(characters, *chars, segment.Record->Reading.length);
       return;
     }
     const std::size_t n = segment.Length;
@@ -45,7 +64,7 @@ void AddEntries(const CharTable& table, const char16_t* text, std::size_t length
       const std::size_t kept = space_led_last ? n - 1 : n;
       for (std::size_t i = 0; i < kept; ++i) {
         readings.AddPadded<CharTable::kTextPadding>(table.View(segment.Syllables[i]));
-        AddCentred(characters, chars + i, 1, segment.Syllables[i].length);
+        AddCentredUnit(characters, chars[i], segment.Syllables[i].length);
       }
     } else {
       std::size_t units = 0;
@@ -59,23 +78,49 @@ void AddEntries(const CharTable& table, const char16_t* text, std::size_t length
 }
 
 // The same entries from the table's composed annotated outputs
-// (dictionary/outputs.h), which hold each piece's reading and centred
-// characters: two texts to copy a piece.
-void AddComposedEntries(const CharTable& table, const char16_t* text, std::size_t length,
-                        OutputBuffer& readings, OutputBuffer& characters) {
+// (dictionary/outputs.h): a word's reading and its centred characters are
+// two texts to copy; a unit alone is centred under its reading's length.
+// Returns where in `readings` the first text that holds a U+0000 or a CR
+// (kArmingReading) begins, or the size of `readings` when none does.
+std::size_t AddComposedEntries(const CharTable& table, const char16_t* text, std::size_t length,
+                               OutputBuffer& readings, OutputBuffer& characters) {
   const PreparedOutputs& outputs = table.Outputs;
   const UnitOutput* const units = outputs.units.get();
-  const UnitOutput* const centred = outputs.centred.get();
+  std::size_t arming = SIZE_MAX;
   ScanComposed(
       table, text, length,
       [&](const UnitOutput& unit) {
+        if ((unit.flags & kArmingReading) != 0 && arming == SIZE_MAX) arming = readings.size();
+        const std::size_t before = readings.size();
         readings.Add(unit, outputs);
-        characters.Add(centred[&unit - units], outputs);
+        AddCentredUnit(characters, static_cast<char16_t>(&unit - units),
+                       readings.size() - before);
       },
       [&](std::size_t n, std::uint32_t entry) {
-        readings.Add(outputs.words[n - 2][entry], outputs);
+        const WordOutput& reading = outputs.words[n - 2][entry];
+        if ((reading.flags & kArmingReading) != 0 && arming == SIZE_MAX) {
+          arming = readings.size();
+        }
+        readings.Add(reading, outputs);
         characters.Add(outputs.centred_words[n - 2][entry], outputs);
       });
+  return arming == SIZE_MAX ? readings.size() : arming;
+}
+
+// Index of the first CR in text[p, length), or `length`. Eight units are
+// compared at a time where the processor offers it.
+std::size_t FindCr(const char16_t* text, std::size_t p, std::size_t length) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi16(u'\r');
+  for (; p + 8 <= length; p += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(block, cr))) {
+      return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)) / 2);
+    }
+  }
+#endif
+  while (p < length && text[p] != u'\r') ++p;
+  return p;
 }
 
 // The layout as the rules state it: the whole reading and character lines,
@@ -134,17 +179,27 @@ std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16st
   };
   std::size_t start = 0;
   while (true) {
-    std::size_t end = start;
-    while (end < length && text[end] != u'\r') ++end;
+    const std::size_t end = FindCr(text, start, length);
     if (end < length && (end + 1 == length || text[end + 1] != u'\n')) return std::nullopt;
     readings.Clear();
     characters.Clear();
+    // The capital pass changes nothing before the first U+0000 or CR of the
+    // line unless the line begins with four spaces.
+    std::size_t arming = 0;
     if (composed) {
-      AddComposedEntries(table, text + start, end - start, readings, characters);
+      arming = AddComposedEntries(table, text + start, end - start, readings, characters);
+      const char16_t* const r = readings.data();
+      while (arming < readings.size() && r[arming] != u'\0' && r[arming] != u'\r') ++arming;
+      if (arming > 0 && readings.size() >= 4 &&
+          std::memcmp(readings.data(), u"    ", 4 * sizeof(char16_t)) == 0) {
+        arming = 0;
+      }
     } else {
       AddEntries<kBySyllable>(table, text + start, end - start, readings, characters);
     }
-    if (!CapitalizeReadingLinePiece(readings.data(), readings.size())) return std::nullopt;
+    if (!CapitalizeReadingLinePiece(readings.data() + arming, readings.size() - arming)) {
+      return std::nullopt;
+    }
     CutLinePair(readings.view(), characters.view(), width, emit);
     if (kBySyllable) {
       character_line.Add(characters.view());

@@ -5,8 +5,11 @@
 // centring spaces). Rather than keeping the slots and joining them at the
 // end, the converters write each slot's units straight into one buffer as the
 // scan produces them: the same string, without a list of pieces that, for a
-// long text, is larger than the cache. The buffer is sized from an estimate
-// up front and doubles in the rare case the estimate is short.
+// long text, is larger than the cache. The buffer takes room for an estimate
+// up front and doubles in the rare case the estimate is short. The room is
+// filled (std::u16string zero-fills what it resizes to) one window at a time
+// just ahead of the writes, so that a long result is not first filled over
+// all its memory and then written over it again.
 
 #ifndef TOLVI_CONVERT_OUTPUT_H_
 #define TOLVI_CONVERT_OUTPUT_H_
@@ -22,7 +25,10 @@ namespace tolvi {
 
 class OutputBuffer {
  public:
-  explicit OutputBuffer(std::size_t estimate) { out_.resize(estimate + kSlack); }
+  explicit OutputBuffer(std::size_t estimate) {
+    out_.reserve(estimate + kSlack);
+    out_.resize(estimate + kSlack < kWindow ? estimate + kSlack : kWindow);
+  }
 
   void Add(const char16_t* data, std::size_t size) {
     if (size_ + size + kSlack > out_.size()) Grow(size);
@@ -88,8 +94,6 @@ class OutputBuffer {
   void Reserve(std::size_t units) {
     if (size_ + units + kSlack > out_.size()) Grow(units);
   }
-  // The room it holds, in units.
-  std::size_t capacity() const { return out_.size(); }
 
   // The units written so far; the buffer is left empty.
   std::u16string Take() {
@@ -103,10 +107,16 @@ class OutputBuffer {
   // time whatever their length.
   static constexpr std::size_t kSlack = 8;
   static constexpr char16_t kSpaces[kSlack] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+  // Units filled at a time within the room taken: 32 KB, which stay in the
+  // cache until they are written.
+  static constexpr std::size_t kWindow = std::size_t{1} << 14;
 
+  // The next window of the room taken, or, past that room, twice the room.
   void Grow(std::size_t more) {
-    std::size_t size = out_.size() * 2;
-    if (size < size_ + more + kSlack) size = size_ + more + kSlack;
+    const std::size_t need = size_ + more + kSlack;
+    std::size_t size = out_.size() + kWindow;
+    if (size > out_.capacity()) size = out_.capacity();
+    if (size < need) size = need > 2 * out_.size() ? need : 2 * out_.size();
     out_.resize(size);
   }
 

@@ -8,11 +8,55 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tolvi {
 
 // Columns of a character-line unit: U+0001..U+02FF are narrow (one column),
 // U+0000 and U+0300..U+FFFF wide (two).
 inline int ColumnWidth(char16_t c) { return c >= 0x0001 && c <= 0x02FF ? 1 : 2; }
+
+namespace wrap_internal {
+
+// The units of units[0, size) passed in whole blocks while their columns
+// stay short of c, and those columns.
+struct Skipped {
+  std::size_t n;
+  std::size_t w;
+};
+inline Skipped SkipColumns(const char16_t* units, std::size_t size, std::size_t c) {
+  std::size_t n = 0;
+  std::size_t w = 0;
+#if defined(__SSE2__)
+  // A unit is narrow when unit - 1, wrapping, is at most 0x02FE: the
+  // saturating subtraction of 0x02FE then leaves zero. Its columns are 2
+  // less one for narrow, summed over the block's bytes.
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i last_narrow = _mm_set1_epi16(0x02FE);
+  const __m128i two = _mm_set1_epi16(2);
+  for (; n + 8 <= size; n += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + n));
+    const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, one), last_narrow);
+    const __m128i narrow = _mm_cmpeq_epi16(over, _mm_setzero_si128());
+    const __m128i sums = _mm_sad_epu8(_mm_add_epi16(two, narrow), _mm_setzero_si128());
+    const auto add = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+    if (w + add >= c) break;
+    w += add;
+  }
+#else
+  for (; n + 4 <= size; n += 4) {
+    std::size_t add = 0;
+    for (std::size_t k = 0; k < 4; ++k) add += static_cast<std::size_t>(ColumnWidth(units[n + k]));
+    if (w + add >= c) break;
+    w += add;
+  }
+#endif
+  return {n, w};
+}
+
+}  // namespace wrap_internal
 
 // Splits both lines at CR LF and writes each reading line above its
 // character line, joined by CR LF (none after the last line). A pair whose
@@ -48,17 +92,9 @@ void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width
     }
     // The characters that fill c columns; a wide one that straddles the cut
     // stays here and the reading piece takes one more unit to cover it.
-    std::size_t n = 0;
-    std::size_t w = 0;
-    // Four units at a time while they stay short of c columns: no cut can
-    // fall among them.
-    while (q + n + 4 <= t.size()) {
-      std::size_t add = 0;
-      for (std::size_t k = 0; k < 4; ++k) add += static_cast<std::size_t>(ColumnWidth(t[q + n + k]));
-      if (w + add >= c) break;
-      w += add;
-      n += 4;
-    }
+    // Eight (else four) units at a time while they stay short of c
+    // columns: no cut can fall among them.
+    auto [n, w] = wrap_internal::SkipColumns(t.data() + q, t.size() - q, c);
     while (q + n < t.size()) {
       w += static_cast<std::size_t>(ColumnWidth(t[q + n]));
       ++n;

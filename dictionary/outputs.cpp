@@ -136,6 +136,12 @@ void AddCentred(std::u16string& piece, const char16_t* chars, std::size_t k,
   piece.append(spaces.after, u' ');
 }
 
+// Whether an annotated reading holds a unit that the capital pass acts on
+// while no capital is pending (kArmingReading).
+bool HoldsArmingUnit(std::u16string_view reading) {
+  return reading.find_first_of(std::u16string_view(u"\0\r", 2)) != std::u16string_view::npos;
+}
+
 // `piece` with kTextPadding readable units after its end, for SetText and
 // Writer::Add.
 std::u16string_view Padded(std::u16string& piece) {
@@ -175,7 +181,10 @@ void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& are
       }
       AddCentred(piece, chars.data(), space_led_last ? N - 1 : N, units);
     }
+    const bool arming = HoldsArmingUnit(
+        std::u16string_view(arena.At(start), arena.Offset() - start));
     KeepText(readings[e], start, arena);
+    if (arming) readings[e].flags |= kArmingReading;
     centred[e] = WordOutput{};
     SetText(centred[e], Padded(piece), arena);
   }
@@ -272,6 +281,7 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
       reading.flags |= UnitOutput::kStartsWords;
     }
     SetText(reading, table.View(record.Reading), arena);
+    if (HoldsArmingUnit(table.View(record.Reading))) reading.flags |= kArmingReading;
     UnitOutput& centred = outputs.centred[code];
     centred = UnitOutput{};
     piece.clear();

@@ -54,6 +54,11 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1);
 // composes them).
 void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0);
 
+// Flag of a composed annotated reading (in `units` and `words`) whose text
+// holds a U+0000 place-holder or a CR: the only units that the capital
+// pass over a reading line acts on while no capital is pending.
+inline constexpr std::uint16_t kArmingReading = 4;
+
 }  // namespace tolvi
 
 #endif  // TOLVI_DICTIONARY_OUTPUTS_H_
