@@ -68,6 +68,13 @@ void CharTable::MakeRoom(TextRef& text, std::uint32_t length) {
   text.capacity = length + 2;
 }
 
+void CharTable::GrowArena(std::size_t units) {
+  constexpr std::size_t kStep = 2048;  // units: one page of memory
+  const std::size_t needed = arena_used_ + units + kTextPadding;
+  if (needed > arena_.capacity()) arena_.reserve(2 * (arena_used_ + units) + kTextPadding);
+  arena_.resize(std::min(arena_.capacity(), std::max(needed, arena_.size() + kStep)));
+}
+
 // --- Indexes -----------------------------------------------------------
 
 template <class Key>

@@ -316,12 +316,9 @@ class CharTable {
     std::char_traits<char16_t>::copy(arena_.data() + text.offset, units.data(), units.size());
     return text;
   }
-  // Makes room for about `units` more units without moving the arena again.
-  void ReserveArena(std::size_t units) {
-    if (arena_.size() < arena_used_ + units + kTextPadding) {
-      arena_.resize(arena_used_ + units + kTextPadding);
-    }
-  }
+  // Makes room for `units` more units without moving the arena again. The
+  // room is only reserved: its memory is first touched when texts take it.
+  void ReserveArena(std::size_t units) { arena_.reserve(arena_used_ + units + kTextPadding); }
 
   // Rebuilds the search indexes from the records' current lists. Called by
   // the loader once all word files are read.
@@ -379,14 +376,16 @@ class CharTable {
   friend class TableImageParts;
   static constexpr int kFilterBits = 21;  // 256 KB of filter bits
   void MakeRoom(TextRef& text, std::uint32_t length);
+  // Lengthens the arena (its zeroed, readable units) for `units` more past
+  // those in use and the padding: a page at a time within its capacity,
+  // else into twice the room.
+  void GrowArena(std::size_t units);
   // Adds `bits` to the two-unit index entry of `pair` and marks the pair in
   // the filter.
   void AddPair(std::uint32_t pair, std::uint32_t bits);
   // Offset of `units` fresh units at the arena's end.
   std::uint32_t Allocate(std::size_t units) {
-    if (arena_used_ + units + kTextPadding > arena_.size()) {
-      arena_.resize(2 * (arena_used_ + units) + kTextPadding);
-    }
+    if (arena_used_ + units + kTextPadding > arena_.size()) GrowArena(units);
     const auto offset = static_cast<std::uint32_t>(arena_used_);
     arena_used_ += units;
     return offset;

@@ -3,6 +3,11 @@
 // Each file is UTF-16 little-endian taken exactly as it is (no byte-order
 // mark is recognised; a final odd byte is ignored), read with one read of its
 // whole length and split into lines at CR LF only. See docs/dictionary-format.md.
+//
+// LoadDictionaries reads each file straight into one buffer of code units
+// that serves all four in turn and takes its lines from there as it goes,
+// so loading holds no copy of a file's bytes and no list of its lines, and
+// it sizes the table's text arena once, from the files' sizes.
 
 #ifndef TOLVI_DICTIONARY_READER_H_
 #define TOLVI_DICTIONARY_READER_H_
@@ -83,9 +88,10 @@ void LoadDictionaries(const std::filesystem::path& folder, CharTable& table);
 void LoadDictionaries(const std::filesystem::path& folder, const std::array<std::string, 4>& files,
                       CharTable& table);
 
-// The steps of LoadDictionaries, one file's lines at a time, to be called in
-// its order (the dictionary loader's fuzz target drives them so). `file`
-// only names the file in errors.
+// The steps of LoadDictionaries, one file at a time, to be called in its
+// order (the dictionary loader's fuzz target drives them so). Each takes
+// the lines from `lines.text` itself, as SplitDictionaryBytes cut them into
+// `lines.lines`. `file` only names the file in errors.
 void LoadCharLines(const DictionaryLines& lines, const std::filesystem::path& file,
                    CharTable& table);
 template <int N>

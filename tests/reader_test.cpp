@@ -84,6 +84,27 @@ TEST(LoadDictionaries, AByteOrderMarkIsAnOrdinaryKey) {
   EXPECT_EQ(table.View(table[u'国'].Reading), u"guó");
 }
 
+// The loader finds the lines itself as it reads: only CR LF ends one, so a
+// lone CR or LF (also one right before a CR LF, or at the file's very end)
+// is part of a reading or a field.
+TEST(LoadDictionaries, ALoneCrOrLfStaysInsideAReadingOrAField) {
+  const CharTable table = LoadFixtureTable({
+      .char_lines = {u"中zh\rōng", u"国\nguó", u"人rén\r"},
+      .bi_lines = {u"中国,zh\ng,guó\r#中文,a\r,\n\r", u"国人,guó,rén\r"},
+  });
+  EXPECT_EQ(table.View(table[u'中'].Reading), u"zh\rōng");
+  EXPECT_EQ(table.View(table[u'国'].Reading), u"\nguó");
+  EXPECT_EQ(table.View(table[u'人'].Reading), u"rén\r");
+  const auto& bi = table.Store<2>();
+  ASSERT_EQ(table[u'中'].Bi.Count, 2);
+  EXPECT_EQ(table.View(bi.Words[table[u'中'].Bi.First].Syllables[0]), u"zh\ng");
+  EXPECT_EQ(table.View(bi.Words[table[u'中'].Bi.First].Syllables[1]), u"guó\r");
+  EXPECT_EQ(table.View(bi.Words[table[u'中'].Bi.First + 1].Syllables[0]), u"a\r");
+  EXPECT_EQ(table.View(bi.Words[table[u'中'].Bi.First + 1].Syllables[1]), u"\n\r");
+  ASSERT_EQ(table[u'国'].Bi.Count, 1);
+  EXPECT_EQ(table.View(bi.Words[table[u'国'].Bi.First].Syllables[1]), u"rén\r");
+}
+
 TEST(LoadDictionaries, WordFilesFillOneListPerFirstCharacterInFileOrder) {
   const CharTable table = LoadFixtureTable({
       .bi_lines = {u"中国,zhōng,guó#中文,zhōng,wén", u"人们,rén,men", u"人民,rén,mín#人口,rén,kǒu"},
