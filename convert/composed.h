@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "convert/output.h"
@@ -23,11 +24,28 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
   if (!outputs.Ready(Flag0, flag1)) {
     throw std::logic_error("the table is not prepared for the layout it is asked to write");
   }
-  ScanComposed(
-      table, text, length, [&](const UnitOutput& unit) { out.Add(unit, outputs); },
-      [&](std::size_t n, std::uint32_t entry) {
-        out.Add(outputs.words[n - 2][entry], outputs);
+  char16_t* cursor = out.Claim(0);
+  ScanComposedPieces(
+      table, text, length,
+      [&](const ComposedPiece& piece) {
+        const bool word = piece.Length > 1;
+        if (OutputBuffer::InArena(piece.Output, word)) [[unlikely]] {
+          OutputText arena_text;
+          std::memcpy(static_cast<void*>(&arena_text), piece.Output, sizeof arena_text);
+          const std::u16string_view units = outputs.Text(arena_text);
+          // Room for the text and for the rest of the block's pieces.
+          out.Release(cursor);
+          out.Add(units);
+          cursor = out.Claim(scan_internal::kBlock * OutputBuffer::kPieceUnits);
+          return;
+        }
+        cursor = OutputBuffer::WritePiece(cursor, piece.Output, word);
+      },
+      [&](std::size_t count) {
+        out.Release(cursor);
+        cursor = out.Claim(count * OutputBuffer::kPieceUnits);
       });
+  out.Release(cursor);
 }
 
 }  // namespace tolvi

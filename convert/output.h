@@ -15,6 +15,7 @@
 #define TOLVI_CONVERT_OUTPUT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -65,6 +66,45 @@ class OutputBuffer {
     OutputText text;
     std::memcpy(static_cast<void*>(&text), output.units.data(), sizeof text);
     AddPadded<kSlack>(outputs.Text(text));
+  }
+  // Raw writing for a converter's inner loop: Claim(units) gives where to
+  // write and room for `units` units plus the slack; Release(end) takes the
+  // units written up to `end`. Nothing else may be added in between.
+  char16_t* Claim(std::size_t units) {
+    Reserve(units);
+    return out_.data() + size_;
+  }
+  void Release(const char16_t* end) { size_ = static_cast<std::size_t>(end - out_.data()); }
+  // The most units a move of a composed record writes (WritePiece).
+  static constexpr std::size_t kPieceUnits = sizeof(WordOutput) / sizeof(char16_t);
+
+  // Writes a piece's composed output (ScanComposedPieces) at `out`, a
+  // UnitOutput or, when `word`, a WordOutput, and returns the end of what
+  // it wrote. Both kinds of record hold their units first and end with
+  // their length and flags, so the record is moved in two fixed 16-byte
+  // moves (the second repeats the first for a unit) with no branch on its
+  // kind. REQUIRES: room for kPieceUnits units at `out`, and the record's
+  // text is not in the arena (InArena).
+  static char16_t* WritePiece(char16_t* out, const void* record, bool word) {
+    static_assert(sizeof(WordOutput) == 2 * sizeof(UnitOutput));
+    const auto* bytes = static_cast<const unsigned char*>(record);
+    constexpr std::size_t kHalf = sizeof(UnitOutput) / sizeof(char16_t);
+    const std::size_t second = word ? kHalf : 0;
+    std::memcpy(out, bytes, sizeof(UnitOutput));
+    std::memcpy(out + second, bytes + second * sizeof(char16_t), sizeof(UnitOutput));
+    return out + PieceLength(record, word);
+  }
+  static std::uint16_t PieceLength(const void* record, bool word) {
+    std::uint16_t length;
+    std::memcpy(&length, static_cast<const unsigned char*>(record) + PieceTail(word),
+                sizeof length);
+    return length;
+  }
+  static bool InArena(const void* record, bool word) {
+    std::uint16_t flags;
+    std::memcpy(&flags, static_cast<const unsigned char*>(record) + PieceTail(word) + 2,
+                sizeof flags);
+    return (flags & UnitOutput::kInArena) != 0;
   }
   void AddUnit(char16_t unit) {
     if (size_ + 1 + kSlack > out_.size()) Grow(1);
@@ -135,6 +175,11 @@ class OutputBuffer {
     } else if (n > 8) {
       std::memcpy(out, in, n * sizeof(char16_t));
     }
+  }
+
+  // Where a composed record's length and flags are.
+  static std::size_t PieceTail(bool word) {
+    return word ? sizeof(WordOutput) - 4 : sizeof(UnitOutput) - 4;
   }
 
   std::u16string out_;

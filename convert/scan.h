@@ -117,10 +117,144 @@ void ScanWords(const CharTable& table, const char16_t* text, std::size_t length,
   }
 }
 
-// The same pieces over a table whose outputs are composed (outputs.h):
+// One piece of the text over a table whose outputs are composed
+// (outputs.h): what ScanComposedPieces hands its visitor.
+struct ComposedPiece {
+  // The piece's output record: a UnitOutput for a unit alone (Length 1),
+  // else the WordOutput of the word's entry in the store of its length.
+  const void* Output;
+  std::uint32_t Entry;   // the word's entry, for Length > 1
+  std::uint32_t Length;  // 4, 3, 2 or 1 code units
+};
+
+namespace scan_internal {
+
+// Positions looked up at once before they are walked: their pieces fit in
+// the first-level cache beside the text.
+constexpr std::size_t kBlock = 256;
+
+// The piece that would begin at each of the `count` positions from `from`
+// on, whether or not a word before it covers it, into pieces[0, count).
+// REQUIRES: at least four units of the text from each of those positions
+// on (so that no word is cut by the text's end).
+//
+// The positions do not depend on each other, and apart from the rare
+// three- or four-character prefixes no branch waits on a lookup: the
+// processor keeps the lookups of many positions under way at once.
+inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t from,
+                       std::size_t count, ComposedPiece* pieces) {
+  const PreparedOutputs& outputs = table.Outputs;
+  const UnitOutput* const units = outputs.units.get();
+  // Every position as a unit alone, and the few that the two-unit filter
+  // lets through listed without a branch.
+  std::uint16_t listed[kBlock];
+  std::size_t count_listed = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const char16_t* const at = text + from + k;
+    pieces[k] = ComposedPiece{units + *at, 0, 1};
+    listed[count_listed] = static_cast<std::uint16_t>(k);
+    count_listed += static_cast<std::size_t>(table.PairMayStart(LoadKey<2>(at)));
+  }
+  // The listed ones looked up in the two-unit index; those where a longer
+  // word begins with the same two units listed again.
+  const WordOutput* const pairs = outputs.words[0].data();
+  std::uint16_t longer[kBlock];
+  std::uint32_t longer_info[kBlock];
+  std::size_t count_longer = 0;
+  for (std::size_t i = 0; i < count_listed; ++i) {
+    const std::size_t k = listed[i];
+    const std::uint32_t info = table.PairInfoUnbranched(LoadKey<2>(text + from + k));
+    const std::uint32_t pair = info & CharTable::kBiIndexMask;
+    // The word's record or the unit's, chosen by masks (entry 0 stands in
+    // for a unit's, so that the address is always within the store).
+    const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(pair != 0);
+    const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(pair != 0);
+    pieces[k].Output = reinterpret_cast<const void*>(
+        (reinterpret_cast<std::uintptr_t>(pairs + ((pair - 1) & word_mask)) & is_word) |
+        (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
+    pieces[k].Entry = pair - 1;
+    pieces[k].Length = 1 + static_cast<std::uint32_t>(pair != 0);
+    longer[count_longer] = static_cast<std::uint16_t>(k);
+    longer_info[count_longer] = info;
+    count_longer += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
+  }
+  // Those looked up in the index of each length their info names; a four-
+  // character word wins over a three-character one, either over the pair.
+  const WordOutput* const tris = outputs.words[1].data();
+  const WordOutput* const quads = outputs.words[2].data();
+  for (std::size_t i = 0; i < count_longer; ++i) {
+    const std::size_t k = longer[i];
+    const char16_t* const at = text + from + k;
+    const std::uint32_t info = longer_info[i];
+    const std::uint32_t quad = table.FindLongerUnbranched<4>(LoadKey<4>(at), 0u - (info >> 31));
+    const std::uint32_t tri =
+        table.FindLongerUnbranched<3>(LoadKey<3>(at), 0u - ((info >> 30) & 1u));
+    if ((quad | tri) == 0) continue;
+    if (quad != 0) {
+      pieces[k] = ComposedPiece{quads + (quad - 1), quad - 1, 4};
+    } else {
+      pieces[k] = ComposedPiece{tris + (tri - 1), tri - 1, 3};
+    }
+  }
+}
+
+}  // namespace scan_internal
+
+// The pieces of text[0, length) over a table whose outputs are composed:
+// `visit(const ComposedPiece&)` for each, in text order. The same pieces
+// as ScanWords finds.
+//
+// Blocks of positions are looked up first, every position of a block
+// whether a word covers it or not, and then walked from piece to piece:
+// the walk only reads answers already there.
+//
+// `before_block(count)` is called before each run of at most `count` pieces
+// is visited, so that a writer can make room once for all of them.
+template <class Visit, class BeforeBlock>
+void ScanComposedPieces(const CharTable& table, const char16_t* text, std::size_t length,
+                        Visit&& visit, BeforeBlock&& before_block) {
+  using scan_internal::kBlock;
+  ComposedPiece pieces[kBlock];
+  // Positions with at least four units from them on; the last three are
+  // matched one by one, where a word may not fit.
+  const std::size_t blocks_end = length > 3 ? length - 3 : 0;
+  std::size_t j = 0;
+  while (j < blocks_end) {
+    const std::size_t first = j;
+    const std::size_t count = blocks_end - j < kBlock ? blocks_end - j : kBlock;
+    scan_internal::FindPieces(table, text, first, count, pieces);
+    before_block(count);
+    const std::size_t stop = first + count;
+    while (j < stop) {
+      const ComposedPiece& piece = pieces[j - first];
+      visit(piece);
+      j += piece.Length;
+    }
+  }
+  const UnitOutput* const units = table.Outputs.units.get();
+  if (j < length) before_block(length - j);
+  while (j < length) {
+    const std::size_t left = length - j;
+    const UnitOutput& output = units[text[j]];
+    if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
+      const Match match = MatchAt(table, text + j, left);
+      if (match.length > 1) {
+        visit(ComposedPiece{table.Outputs.words[match.length - 2].data() + match.entry, match.entry,
+                            static_cast<std::uint32_t>(match.length)});
+        j += match.length;
+        continue;
+      }
+    }
+    visit(ComposedPiece{&output, 0, 1});
+    j += 1;
+  }
+}
+
+// The same pieces as ScanComposedPieces, one at a time, through two
+// callbacks (for the annotated layout, which writes two records a piece):
 // `unit(const UnitOutput&)` for a unit alone, `word(length, entry)` for a
-// word (its entry in the store of that length), in text order. Only the 16-byte output records are read for units
-// that begin no word.
+// word (its entry in the store of that length), in text order. Only the
+// 16-byte output records are read for units that begin no word.
 template <class OnUnit, class OnWord>
 void ScanComposed(const CharTable& table, const char16_t* text, std::size_t length, OnUnit&& unit,
                   OnWord&& word) {

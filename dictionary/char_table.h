@@ -119,6 +119,27 @@ class KeyIndex {
       i = (i + 1) & mask_;
     }
   }
+  // The stored value for `key` when the first two slots of its search
+  // settle it (the key is in one of them, or an empty slot comes first):
+  // no branch depends on the keys compared, so that a scan can look up
+  // every position of a block without waiting for each answer. Sets
+  // `settled` to false when the search goes on past those two slots; the
+  // value returned is then kNone and Find gives the answer.
+  std::uint32_t FindNear(Key key, std::uint64_t hash, bool& settled) const {
+    const std::size_t i = static_cast<std::size_t>(hash & mask_);
+    const Slot first = slots_[i];
+    const Slot second = slots_[(i + 1) & mask_];
+    // All-ones where a condition holds: the answer is put together from
+    // masks, which compilers do not turn back into branches.
+    const std::uint32_t in_first = 0u - static_cast<std::uint32_t>(first.key == key);
+    const std::uint32_t in_second = 0u - static_cast<std::uint32_t>(second.key == key);
+    const std::uint32_t first_ends =
+        in_first | (0u - static_cast<std::uint32_t>(first.value == kNone));
+    const std::uint32_t second_ends =
+        in_second | (0u - static_cast<std::uint32_t>(second.value == kNone));
+    settled = (first_ends | second_ends) != 0;
+    return (first.value & in_first) | (second.value & in_second & ~first_ends);
+  }
   // Where the search for `key` begins, for a prefetch.
   const void* FirstSlot(Key key) const {
     return slots_.data() + static_cast<std::size_t>(Hash(key) & mask_);
@@ -338,6 +359,25 @@ class CharTable {
     if (((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) == 0) return 0;
     return pairs_.Find(pair);
   }
+  // Whether the filter lets `pair` through: when not, PairInfo(pair) is 0.
+  // No branch.
+  bool PairMayStart(std::uint32_t pair) const {
+    const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
+    return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
+  }
+  // PairInfo, FindLonger<3> and FindLonger<4> with no branch on the
+  // table's contents except where an index needs more than two probes:
+  // for a scan that looks up many positions before it walks them.
+  // `wanted` (all ones or zero) masks the answer: an unwanted answer is 0
+  // and never takes the long search.
+  std::uint32_t PairInfoUnbranched(std::uint32_t pair) const {
+    return FindUnbranched(pairs_, pair, ~0u);
+  }
+  template <int N>
+  std::uint32_t FindLongerUnbranched(std::uint64_t key, std::uint32_t wanted) const {
+    static_assert(N == 3 || N == 4);
+    return FindUnbranched(N == 3 ? tri_index_ : quad_index_, key, wanted);
+  }
   // Asks the processor to fetch what PairInfo(pair) will read, so that a
   // scan can start the loads of positions ahead while it works on this one.
   void PrefetchPair(std::uint32_t pair) const {
@@ -392,6 +432,15 @@ class CharTable {
   }
   template <int N>
   void IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag);
+  template <class Key>
+  static std::uint32_t FindUnbranched(const KeyIndex<Key>& index, Key key, std::uint32_t wanted) {
+    bool settled = true;
+    const std::uint32_t found = index.FindNear(key, KeyIndex<Key>::Hash(key), settled);
+    if (!settled && wanted != 0) [[unlikely]] {
+      return index.Find(key);
+    }
+    return found & wanted;
+  }
 
   std::unique_ptr<CharRecord[]> records_;
   std::vector<char16_t> arena_;  // units 0 to arena_used_ - 1 are in use

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "dictionary/outputs.h"
 #include "dictionary/reader.h"
 #include "tests/dictionary_fixture.h"
 
@@ -62,6 +63,33 @@ std::vector<Match> ScanMatches(const CharTable& table, std::u16string text) {
   ScanWords(table, text.data(), length, [&](const Segment& segment) {
     matches.push_back({segment.Start, segment.Length, segment.Syllables});
   });
+  return matches;
+}
+
+// The pieces of the composed scan, as the word records they matched; each
+// piece's output record checked against the table's composed outputs.
+std::vector<Match> ComposedMatches(const CharTable& table, std::u16string text) {
+  const std::size_t length = AppendGuardUnits(text);
+  const PreparedOutputs& outputs = table.Outputs;
+  std::vector<Match> matches;
+  std::size_t j = 0;
+  ScanComposedPieces(
+      table, text.data(), length,
+      [&](const ComposedPiece& piece) {
+        if (piece.Length == 1) {
+          EXPECT_EQ(piece.Output, &outputs.units[text[j]]) << j;
+          matches.push_back({j, 1, nullptr});
+        } else {
+          EXPECT_EQ(piece.Output, &outputs.words[piece.Length - 2][piece.Entry]) << j;
+          const TextRef* syllables =
+              piece.Length == 2   ? table.Store<2>().Words[piece.Entry].Syllables.data()
+              : piece.Length == 3 ? table.Store<3>().Words[piece.Entry].Syllables.data()
+                                  : table.Store<4>().Words[piece.Entry].Syllables.data();
+          matches.push_back({j, piece.Length, syllables});
+        }
+        j += piece.Length;
+      },
+      [](std::size_t) {});
   return matches;
 }
 
@@ -186,12 +214,17 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
       (n == 2 ? tables.bi_lines : n == 3 ? tables.tri_lines : tables.quad_lines).push_back(line);
     }
   }
-  const CharTable table = LoadFixtureTable(tables);
+  CharTable table = LoadFixtureTable(tables);
+  ComposeOutputs(table, 0, 2);
   for (int round = 0; round < 300; ++round) {
     std::u16string text;
-    const std::size_t size = random() % 40;
+    // Mostly short texts; some run over several of the composed scan's
+    // blocks, so that words cross from one block into the next.
+    const std::size_t size = round % 10 == 0 ? random() % 1200 : random() % 40;
     for (std::size_t i = 0; i < size; ++i) text += pick();
-    ASSERT_EQ(ScanMatches(table, text), NaiveScan(table, text)) << Show(text);
+    const std::vector<Match> expected = NaiveScan(table, text);
+    ASSERT_EQ(ScanMatches(table, text), expected) << Show(text);
+    ASSERT_EQ(ComposedMatches(table, text), expected) << Show(text);
   }
 }
 
