@@ -20,16 +20,19 @@ namespace {
 
 // One character under a reading of `reading_units` columns, centred as
 // CentringOf (dictionary/outputs.h) sets it: the character alone, or the
-// surplus of spaces around it, the odd one after. The spaces are written
-// in one move and the character over the middle one.
-void AddCentredUnit(OutputBuffer& line, char16_t unit, std::size_t reading_units) {
-  if (reading_units <= 2) {
-    line.AddUnit(unit);
-    return;
+// surplus of spaces around it, the odd one after. Eight spaces are written
+// in one move, within the buffer's slack, and the character over the
+// middle one.
+inline void AddCentredUnit(OutputBuffer& line, char16_t unit, std::size_t reading_units) {
+  static constexpr char16_t kSpaces[8] = {u' ', u' ', u' ', u' ', u' ', u' ', u' ', u' '};
+  const std::size_t surplus = reading_units > 2 ? reading_units - 2 : 0;
+  char16_t* const out = line.Extend(surplus + 1);
+  if (surplus < 8) {
+    std::memcpy(out, kSpaces, sizeof kSpaces);
+  } else {
+    std::char_traits<char16_t>::assign(out, surplus + 1, u' ');
   }
-  const std::size_t surplus = reading_units - 2;
-  line.AddSpaces(surplus + 1);
-  line.data()[line.size() - surplus - 1 + surplus / 2] = unit;
+  out[surplus / 2] = unit;
 }
 
 // A character entry: k characters under a reading of `reading_units`

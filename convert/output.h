@@ -122,6 +122,15 @@ class OutputBuffer {
     size_ += count;
   }
 
+  // Makes `count` units part of the buffer and gives where they begin, for
+  // the caller to write; kSlack more units after them may be written too.
+  char16_t* Extend(std::size_t count) {
+    if (size_ + count + kSlack > out_.size()) Grow(count);
+    char16_t* out = out_.data() + size_;
+    size_ += count;
+    return out;
+  }
+
   std::size_t size() const { return size_; }
   const char16_t* data() const { return out_.data(); }
   char16_t* data() { return out_.data(); }
