@@ -32,6 +32,21 @@ struct Pair {
 };
 const Pair kPairs[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}, {1, 2}};
 
+// Each pair once for a pool whose instances load tables of their own and
+// once for a pool over one table shared by all.
+template <std::size_t N = std::size(kPairs)>
+std::vector<std::pair<Pair, bool>> PairsWithAndWithoutSharing(const Pair (&pairs)[N] = kPairs) {
+  std::vector<std::pair<Pair, bool>> all;
+  for (const bool shared : {false, true}) {
+    for (const Pair pair : pairs) all.emplace_back(pair, shared);
+  }
+  return all;
+}
+std::optional<SelectorPair> SharingOf(Pair pair, bool shared) {
+  if (!shared) return std::nullopt;
+  return SelectorPair{pair.Flag0, pair.flag1};
+}
+
 std::string ConvertWholePair(Pinyin& pinyin, const std::string& utf8, Pair pair) {
   return ConvertWhole(pinyin, utf8, pair.Flag0, pair.flag1);
 }
@@ -228,8 +243,10 @@ TEST(ConvertStreamTest, AnyNumberOfWorkersGivesTheSameOutputInOrder) {
   for (int i = 0; i < 400; ++i) {
     input += (i % 3 == 0) ? "  你好中国人民!\n" : (i % 3 == 1) ? "我爱中国。\n" : "\n";
   }
-  for (const Pair pair : kPairs) {
-    PinyinPool pool(dictionary.path(), 20);
+  // Over one shared table the readings and inline layouts are written
+  // straight as UTF-8 (utf8_layout.h).
+  for (const auto& [pair, shared] : PairsWithAndWithoutSharing()) {
+    PinyinPool pool(dictionary.path(), 20, std::nullopt, SharingOf(pair, shared));
     std::string expected;
     {
       Pinyin pinyin(dictionary.path());
@@ -244,7 +261,7 @@ TEST(ConvertStreamTest, AnyNumberOfWorkersGivesTheSameOutputInOrder) {
       settings.jobs = jobs;
       const StreamStats stats = ConvertStream(batches.reader, sink, pool, settings, nullptr);
       EXPECT_EQ(sink.bytes(), expected) << "pair (" << int{pair.Flag0} << "," << int{pair.flag1}
-                                        << "), " << jobs << " jobs";
+                                        << "), " << jobs << " jobs, shared " << shared;
       EXPECT_GE(stats.batches, 2u);
     }
   }
@@ -350,8 +367,8 @@ TEST(ConvertStreamTest, LongLinesCutInsideGiveTheWholeTextsBytes) {
       std::string(500, '\0') + "中国" + std::string(500, '\0'),
   };
   const Pair cut_pairs[] = {{0, 1}, {1, 1}, {0, 2}, {1, 2}};
-  for (const Pair pair : cut_pairs) {
-    PinyinPool pool(dictionary.path(), 75);
+  for (const auto& [pair, shared] : PairsWithAndWithoutSharing(cut_pairs)) {
+    PinyinPool pool(dictionary.path(), 75, std::nullopt, SharingOf(pair, shared));
     const std::optional<LineCuts> cuts = pool.LineCutsFor(pair.Flag0, pair.flag1);
     ASSERT_TRUE(cuts.has_value());
     for (std::size_t t = 0; t < std::size(texts); ++t) {
@@ -375,7 +392,7 @@ TEST(ConvertStreamTest, LongLinesCutInsideGiveTheWholeTextsBytes) {
           const StreamStats stats = ConvertStream(reader, sink, pool, settings, nullptr);
           EXPECT_EQ(sink.bytes(), expected)
               << "pair (" << int{pair.Flag0} << "," << int{pair.flag1} << "), text " << t
-              << ", batch " << batch_units << ", " << jobs << " jobs";
+              << ", batch " << batch_units << ", " << jobs << " jobs, shared " << shared;
           EXPECT_GT(stats.batches, 4u);
         }
       }

@@ -37,6 +37,16 @@ inline std::u16string Decode(const std::string& bytes) {
   return units;
 }
 
+// Every CR LF of an engine result made LF, as the command writes LF text.
+inline std::u16string CrLfToLf(std::u16string_view result) {
+  std::u16string single;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    if (result[i] == u'\r' && i + 1 < result.size() && result[i + 1] == u'\n') continue;
+    single += result[i];
+  }
+  return single;
+}
+
 // The whole text converted in one ChangeText call, with the command's
 // line-break rule applied by hand: the first LF decides; an LF text has
 // every LF made CR LF for the engine and every CR LF of the result made an
@@ -56,14 +66,7 @@ inline std::string ConvertWhole(Pinyin& pinyin, const std::string& utf8, std::ui
     text = doubled;
   }
   std::u16string result = *pinyin.ChangeText(text, Flag0, flag1);
-  if (lf_text) {
-    std::u16string single;
-    for (std::size_t i = 0; i < result.size(); ++i) {
-      if (result[i] == u'\r' && i + 1 < result.size() && result[i + 1] == u'\n') continue;
-      single += result[i];
-    }
-    result = single;
-  }
+  if (lf_text) result = CrLfToLf(result);
   std::string bytes;
   EncodeUtf8(result, bytes);
   return bytes;

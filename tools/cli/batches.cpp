@@ -242,8 +242,24 @@ std::u16string ConvertPiece(Pinyin& pinyin, Batch& batch, const ConvertSettings&
 
 }  // namespace
 
+bool MayWriteUtf8Directly(const ConvertSettings& settings) {
+  return settings.encoding == Encoding::kUtf8 && settings.ruby == nullptr && !settings.prose &&
+         (settings.flag1 == 1 || settings.flag1 == 2);
+}
+
 std::string ConvertBatch(Pinyin& pinyin, Batch& batch, const ConvertSettings& settings,
                          std::size_t* unpaired, bool* capital_after) {
+  if (settings.utf8 != nullptr && MayWriteUtf8Directly(settings) &&
+      settings.utf8->Flag0() == settings.Flag0 && settings.utf8->flag1() == settings.flag1 &&
+      !(settings.flag1 == 2 && (batch.starts_mid_line || batch.ends_mid_line))) {
+    // A piece of a cut line in the readings layout keeps the engine's path,
+    // which carries the capital state across the cut.
+    std::string bytes;
+    const std::size_t count =
+        settings.utf8->Write(batch.text, batch.line_breaks == LineBreaks::kLf, bytes);
+    if (unpaired != nullptr) *unpaired += count;
+    return bytes;
+  }
   const bool piece = settings.flag1 == 2 && (batch.starts_mid_line || batch.ends_mid_line);
   std::optional<std::u16string> result =
       piece                     ? ConvertPiece(pinyin, batch, settings, capital_after)

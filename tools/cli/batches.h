@@ -39,6 +39,7 @@
 #include "tools/cli/ruby.h"
 #include "tools/cli/line_cuts.h"
 #include "tools/cli/utf8.h"
+#include "tools/cli/utf8_layout.h"
 #include "tools/toolbox/io.h"
 
 namespace tolvi::cli {
@@ -162,7 +163,15 @@ struct ConvertSettings {
   const RubyWriter* ruby = nullptr;
   // The readings rewritten as prose (prose.h); readings layout only.
   bool prose = false;
+  // Set: batches of its pair's layout, in UTF-8 output, are written by it
+  // straight as UTF-8 (utf8_layout.h; it only reads the shared table, so
+  // all workers share it); otherwise the engine's result is encoded.
+  const Utf8Layout* utf8 = nullptr;
 };
+
+// Whether `settings` can take a Utf8Layout: UTF-8 output of the readings or
+// inline layout as the engine writes it (no ruby, no prose).
+bool MayWriteUtf8Directly(const ConvertSettings& settings);
 
 // Whether lines may be cut inside for this layout (line_cuts.h).
 bool LinesMayBeCut(const ConvertSettings& settings);

@@ -68,7 +68,32 @@ std::optional<LineCuts> PinyinPool::LineCutsFor(std::uint8_t Flag0, std::uint8_t
   return cuts;
 }
 
+const Utf8Layout* PinyinPool::DirectUtf8(bool make) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!utf8_ && make && shared_ && (shared_->flag1() == 1 || shared_->flag1() == 2)) {
+    utf8_ = std::make_unique<Utf8Layout>(*shared_->Table());
+  }
+  return utf8_.get();
+}
+
 namespace {
+
+// Making the UTF-8 forms of the outputs (utf8_layout.h) takes about as long
+// as encoding this many units of result saves, so they are made for an
+// input whose first batch is at least that long.
+constexpr std::size_t kDirectUtf8AfterUnits = std::size_t{1} << 18;
+
+// Settings that write the batches straight as UTF-8 when that pays for the
+// input whose first batch is `first`.
+void ChooseDirectUtf8(StreamSettings& settings, PinyinPool& pool, const Batch& first) {
+  if (settings.convert.utf8 != nullptr || !MayWriteUtf8Directly(settings.convert)) return;
+  const bool long_input = !first.last || first.text.size() >= kDirectUtf8AfterUnits;
+  const Utf8Layout* utf8 = pool.DirectUtf8(long_input);
+  if (utf8 != nullptr && utf8->Flag0() == settings.convert.Flag0 &&
+      utf8->flag1() == settings.convert.flag1) {
+    settings.convert.utf8 = utf8;
+  }
+}
 
 std::string ConvertOne(const StreamSettings& settings, Pinyin& pinyin, Batch& batch,
                        std::size_t* unpaired, bool* capital_after) {
@@ -77,7 +102,7 @@ std::string ConvertOne(const StreamSettings& settings, Pinyin& pinyin, Batch& ba
 }
 
 StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
-                                const StreamSettings& settings,
+                                StreamSettings settings,
                                 const std::function<void(std::uint64_t)>& progress) {
   StreamStats stats;
   stats.workers = 1;
@@ -87,6 +112,7 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   try {
     while (reader.Next(batch)) {
       if (progress) progress(reader.bytes_read());
+      if (stats.batches == 0) ChooseDirectUtf8(settings, pool, batch);
       batch.capital_pending = capital;
       sink.Write(ConvertOne(settings, *pinyin, batch, &stats.unpaired, &capital));
       ++stats.batches;
@@ -324,6 +350,9 @@ class ParallelStream {
   }
 
   void Submit(Batch batch) {
+    // Before the first batch is queued, so before any worker reads the
+    // settings.
+    if (submitted_ == 0) ChooseDirectUtf8(settings_, pool_, batch);
     if (submitted_ == 0 && batch.last) {
       // The whole input is one batch: it is converted on this thread as it
       // is written, and no worker is started for it.
@@ -360,7 +389,7 @@ class ParallelStream {
   BatchReader& reader_;
   ByteSink& sink_;
   PinyinPool& pool_;
-  const StreamSettings& settings_;
+  StreamSettings settings_;
   const std::uint64_t limit_;
   OrderedResults results_;
   WorkQueue queue_;

@@ -68,6 +68,12 @@ class PinyinPool {
   // `shared`.
   const SharedTable* Shared() const { return shared_ ? &*shared_ : nullptr; }
 
+  // The UTF-8 forms of the shared table's outputs (utf8_layout.h): made on
+  // the first call with `make`, afterwards returned by every call; nullptr
+  // before that, and for a pool without a shared table or whose pair is
+  // not a readings or inline layout.
+  const Utf8Layout* DirectUtf8(bool make);
+
  private:
   std::filesystem::path folder_;
   std::int16_t char_num_;
@@ -76,6 +82,7 @@ class PinyinPool {
   bool from_image_ = false;  // shared_ was made from the folder's table image
   std::mutex mutex_;
   std::vector<std::unique_ptr<Pinyin>> idle_;
+  std::unique_ptr<Utf8Layout> utf8_;
 };
 
 // Converts one batch; ConvertBatch unless a test puts another in its place.
