@@ -115,10 +115,18 @@ std::uint32_t& KeyIndex<Key>::InsertIfAbsent(Key key, std::uint32_t value) {
 template <int N>
 void CharTable::IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag) {
   const WordStore<N>& store = Store<N>();
+  const std::size_t entries = store.WordChars.size();
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = List<N>(records_[code]);
     for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
          ++i) {
+      // Lists lie in the store mostly in code order: the entry some places
+      // further is most likely the next but some to insert.
+      if (i + kIndexAhead < entries) {
+        const std::uint64_t ahead = store.WordChars[i + kIndexAhead];
+        Prefetch(index.FirstSlot(ahead));
+        PrefetchPair(static_cast<std::uint32_t>(ahead));
+      }
       // A key can only ever be built at a position holding its first unit,
       // so a word filed under another character can never match; leaving it
       // out keeps one index per length exact.
@@ -132,6 +140,10 @@ void CharTable::IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix
 
 void CharTable::AddPair(std::uint32_t pair, std::uint32_t bits) {
   pairs_.InsertIfAbsent(pair, bits) |= bits;
+  MarkPair(pair);
+}
+
+void CharTable::MarkPair(std::uint32_t pair) {
   const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
   pair_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
@@ -166,13 +178,16 @@ void CharTable::BuildIndexes() {
   // Two-character words first: the first entry of a key is the one kept,
   // and a pair entered later as the prefix of a longer word only gains a
   // flag.
+  const std::size_t bi_entries = bi_.WordChars.size();
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = records_[code].Bi;
     for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
          ++i) {
+      if (i + kIndexAhead < bi_entries) PrefetchPair(bi_.WordChars[i + kIndexAhead]);
       const std::uint32_t key = bi_.WordChars[i];
       if ((key & 0xFFFFu) != code) continue;  // never matchable, see IndexLonger
-      if (pairs_.Find(key) == KeyIndex<std::uint32_t>::kNone) AddPair(key, i + 1);
+      // An earlier entry's value stays; a new one marks the filter.
+      if (pairs_.InsertIfAbsent(key, i + 1) == i + 1) MarkPair(key);
     }
   }
   IndexLonger<3>(tri_index_, kStartsTriWord);

@@ -423,6 +423,10 @@ class CharTable {
   // Adds `bits` to the two-unit index entry of `pair` and marks the pair in
   // the filter.
   void AddPair(std::uint32_t pair, std::uint32_t bits);
+  void MarkPair(std::uint32_t pair);
+  // How many store entries ahead BuildIndexes asks for the index slots and
+  // filter words an insertion will touch.
+  static constexpr std::uint32_t kIndexAhead = 16;
   // Offset of `units` fresh units at the arena's end.
   std::uint32_t Allocate(std::size_t units) {
     if (arena_used_ + units + kTextPadding > arena_.size()) GrowArena(units);

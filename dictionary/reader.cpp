@@ -170,7 +170,7 @@ void LoadCharText(std::u16string_view text, const std::filesystem::path& file, C
     if (*p == u' ') throw Malformed(file, n, "the line begins with a space");
     const char16_t key = *p++;
     const char16_t* const reading = p;  // up to the first space or the line's end
-    while (!AtLineEnd(p, end) && *p != u' ') ++p;
+    while (p != end && (*p > u' ' || (*p != u' ' && !CrLfAt(p, end)))) ++p;
     const auto length = static_cast<std::size_t>(p - reading);
     table.Assign(table[key].Reading, std::u16string_view(reading, length));  // a later line wins
     if (length == 1) table.OneCharReadingCodes.push_back(CharTable::Signed(key));
@@ -199,6 +199,8 @@ ItemFields<N> SplitItem(const char16_t*& p, const char16_t* end) {
   ItemFields<N> item;
   const char16_t* field_start = p;
   for (;; ++p) {
+    // ',', '#' and CR all lie below '-': one test passes over most units.
+    if (p != end && *p > u',') continue;
     const bool item_ends = AtLineEnd(p, end) || *p == u'#';
     if (item_ends || *p == u',') {
       if (item.count <= kSyllables) {
@@ -233,9 +235,10 @@ void StoreWord(const ItemFields<N>& item, WordStore<N>& store, CharTable& table)
 // The items of a word file's text: one per line and one more per '#'.
 std::size_t CountItems(std::u16string_view text) {
   std::size_t items = 1;
+  // Without a branch in the loop, which the compiler can then vectorise.
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     items += static_cast<std::size_t>(text[i] == u'#') +
-             static_cast<std::size_t>(text[i] == u'\r' && text[i + 1] == u'\n');
+             static_cast<std::size_t>((text[i] == u'\r') & (text[i + 1] == u'\n'));
   }
   if (!text.empty()) items += static_cast<std::size_t>(text.back() == u'#');
   return items;
