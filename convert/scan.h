@@ -157,6 +157,12 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   }
   // The listed ones looked up in the two-unit index; those where a longer
   // word begins with the same two units listed again.
+  // Each lookup pass is preceded by a pass that only starts its loads: a
+  // lookup's own work is long enough that few of them would overlap, and
+  // the indexes are larger than the processor's nearer caches.
+  for (std::size_t i = 0; i < count_listed; ++i) {
+    table.PrefetchPairSlot(LoadKey<2>(text + from + listed[i]));
+  }
   const WordOutput* const pairs = outputs.words[0].data();
   std::uint16_t longer[kBlock];
   std::uint32_t longer_info[kBlock];
@@ -180,6 +186,23 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   }
   // Those looked up in the index of each length their info names; a four-
   // character word wins over a three-character one, either over the pair.
+  // Of those, the ones whose three- or four-unit key passes its filter.
+  std::size_t count_filtered = 0;
+  for (std::size_t i = 0; i < count_longer; ++i) {
+    const char16_t* const at = text + from + longer[i];
+    const std::uint32_t info = longer_info[i];
+    const std::uint32_t may_match =
+        (((info >> 30) & 1u) & static_cast<std::uint32_t>(table.LongerMayMatch(LoadKey<3>(at)))) |
+        ((info >> 31) & static_cast<std::uint32_t>(table.LongerMayMatch(LoadKey<4>(at))));
+    longer[count_filtered] = longer[i];
+    longer_info[count_filtered] = info;
+    count_filtered += static_cast<std::size_t>(may_match);
+  }
+  count_longer = count_filtered;
+  for (std::size_t i = 0; i < count_longer; ++i) {
+    const char16_t* const at = text + from + longer[i];
+    table.PrefetchLongerSlots(LoadKey<3>(at), LoadKey<4>(at));
+  }
   const WordOutput* const tris = outputs.words[1].data();
   const WordOutput* const quads = outputs.words[2].data();
   for (std::size_t i = 0; i < count_longer; ++i) {

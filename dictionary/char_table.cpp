@@ -35,6 +35,7 @@ CharTable::CharTable(const CharTable& other)
       tri_index_(other.tri_index_),
       quad_index_(other.quad_index_),
       pair_filter_(other.pair_filter_),
+      longer_filter_(other.longer_filter_),
       words_hold_line_breaks_(other.words_hold_line_breaks_) {
   std::copy(other.records_.get(), other.records_.get() + kSize, records_.get());
 }
@@ -51,6 +52,7 @@ void CharTable::Clear() {
   tri_index_ = {};
   quad_index_ = {};
   pair_filter_.clear();
+  longer_filter_.clear();
   words_hold_line_breaks_ = false;
   Outputs = PreparedOutputs();
   OneCharReadingCodes.clear();
@@ -192,8 +194,19 @@ void CharTable::BuildIndexes() {
   }
   IndexLonger<3>(tri_index_, kStartsTriWord);
   IndexLonger<4>(quad_index_, kStartsQuadWord);
+  BuildLongerFilter();
   words_hold_line_breaks_ = HoldsLineBreak(bi_.WordChars, 2) ||
                             HoldsLineBreak(tri_.WordChars, 3) || HoldsLineBreak(quad_.WordChars, 4);
+}
+
+void CharTable::BuildLongerFilter() {
+  longer_filter_.assign((std::size_t{1} << kLongerFilterBits) / 64, 0);
+  for (const KeyIndex<std::uint64_t>* index : {&tri_index_, &quad_index_}) {
+    index->ForEachKey([&](std::uint64_t key) {
+      const std::uint64_t bit = KeyIndex<std::uint64_t>::Hash(key) >> (64 - kLongerFilterBits);
+      longer_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    });
+  }
 }
 
 template class KeyIndex<std::uint32_t>;

@@ -140,6 +140,13 @@ class KeyIndex {
     settled = (first_ends | second_ends) != 0;
     return (first.value & in_first) | (second.value & in_second & ~first_ends);
   }
+  // Calls f(key) for every key stored, in slot order.
+  template <class F>
+  void ForEachKey(F&& f) const {
+    for (const Slot& slot : slots_) {
+      if (slot.value != kNone) f(slot.key);
+    }
+  }
   // Where the search for `key` begins, for a prefetch.
   const void* FirstSlot(Key key) const {
     return slots_.data() + static_cast<std::size_t>(Hash(key) & mask_);
@@ -344,6 +351,10 @@ class CharTable {
   // Rebuilds the search indexes from the records' current lists. Called by
   // the loader once all word files are read.
   void BuildIndexes();
+  // Rebuilds the filter of the three- and four-unit keys from their
+  // indexes (BuildIndexes does it too): for a table whose indexes were
+  // filled another way.
+  void BuildLongerFilter();
 
   // What the two-unit index holds for the first two units of a position.
   static constexpr std::uint32_t kStartsTriWord = 1u << 30;
@@ -365,6 +376,12 @@ class CharTable {
     const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
     return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
   }
+  // Whether the three- or four-unit key may be in its index: when not,
+  // FindLonger of it is 0. No branch.
+  bool LongerMayMatch(std::uint64_t key) const {
+    const std::uint64_t bit = KeyIndex<std::uint64_t>::Hash(key) >> (64 - kLongerFilterBits);
+    return ((longer_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
+  }
   // PairInfo, FindLonger<3> and FindLonger<4> with no branch on the
   // table's contents except where an index needs more than two probes:
   // for a scan that looks up many positions before it walks them.
@@ -384,6 +401,12 @@ class CharTable {
     const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
     Prefetch(pair_filter_.data() + static_cast<std::size_t>(bit >> 6));
     Prefetch(pairs_.FirstSlot(pair));
+  }
+  // The first slots that PairInfoUnbranched and FindLongerUnbranched read.
+  void PrefetchPairSlot(std::uint32_t pair) const { Prefetch(pairs_.FirstSlot(pair)); }
+  void PrefetchLongerSlots(std::uint64_t tri_key, std::uint64_t quad_key) const {
+    Prefetch(tri_index_.FirstSlot(tri_key));
+    Prefetch(quad_index_.FirstSlot(quad_key));
   }
   static void Prefetch([[maybe_unused]] const void* address) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -414,7 +437,8 @@ class CharTable {
 
  private:
   friend class TableImageParts;
-  static constexpr int kFilterBits = 21;  // 256 KB of filter bits
+  static constexpr int kFilterBits = 21;        // 256 KB of filter bits
+  static constexpr int kLongerFilterBits = 19;  // 64 KB
   void MakeRoom(TextRef& text, std::uint32_t length);
   // Lengthens the arena (its zeroed, readable units) for `units` more past
   // those in use and the padding: a page at a time within its capacity,
@@ -456,6 +480,7 @@ class CharTable {
   KeyIndex<std::uint64_t> tri_index_;
   KeyIndex<std::uint64_t> quad_index_;
   std::vector<std::uint64_t> pair_filter_;
+  std::vector<std::uint64_t> longer_filter_;  // keys of tri_index_ and quad_index_
   bool words_hold_line_breaks_ = false;  // set by BuildIndexes
 };
 

@@ -64,6 +64,7 @@ class TableImageParts {
     FinishIndex(table.pairs_);
     FinishIndex(table.tri_index_);
     FinishIndex(table.quad_index_);
+    table.BuildLongerFilter();
   }
 
   // Everything a reader of the table relies on: texts inside the arena,
