@@ -80,36 +80,6 @@ void AddEntries(const CharTable& table, const char16_t* text, std::size_t length
   });
 }
 
-// The same entries from the table's composed annotated outputs
-// (dictionary/outputs.h): a word's reading and its centred characters are
-// two texts to copy; a unit alone is centred under its reading's length.
-// Returns where in `readings` the first text that holds a U+0000 or a CR
-// (kArmingReading) begins, or the size of `readings` when none does.
-std::size_t AddComposedEntries(const CharTable& table, const char16_t* text, std::size_t length,
-                               OutputBuffer& readings, OutputBuffer& characters) {
-  const PreparedOutputs& outputs = table.Outputs;
-  const UnitOutput* const units = outputs.units.get();
-  std::size_t arming = SIZE_MAX;
-  ScanComposed(
-      table, text, length,
-      [&](const UnitOutput& unit) {
-        if ((unit.flags & kArmingReading) != 0 && arming == SIZE_MAX) arming = readings.size();
-        const std::size_t before = readings.size();
-        readings.Add(unit, outputs);
-        AddCentredUnit(characters, static_cast<char16_t>(&unit - units),
-                       readings.size() - before);
-      },
-      [&](std::size_t n, std::uint32_t entry) {
-        const WordOutput& reading = outputs.words[n - 2][entry];
-        if ((reading.flags & kArmingReading) != 0 && arming == SIZE_MAX) {
-          arming = readings.size();
-        }
-        readings.Add(reading, outputs);
-        characters.Add(outputs.centred_words[n - 2][entry], outputs);
-      });
-  return arming == SIZE_MAX ? readings.size() : arming;
-}
-
 // Index of the first CR in text[p, length), or `length`. Eight units are
 // compared at a time where the processor offers it.
 std::size_t FindCr(const char16_t* text, std::size_t p, std::size_t length) {
@@ -147,9 +117,168 @@ std::u16string AnnotateWhole(const CharTable& table, std::u16string& Text, std::
   return WrapLinePairs(reading_line, character_line, CharNum);
 }
 
-// The same result written line by line, from two line buffers used again
-// for every line, straight into the result: no whole reading or character
-// line, no splitting and no joining. It gives the same units when
+// Writes the result line by line, from two line buffers used again for
+// every line, straight into the result: no whole reading or character
+// line, no splitting and no joining.
+template <bool kBySyllable>
+class LineWriter {
+ public:
+  LineWriter(std::size_t length, std::int16_t CharNum)
+      : width_(static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum)),
+        // Reading and character lines together, and their line breaks:
+        // about six units a character.
+        out_(7 * length),
+        character_line_(kBySyllable ? 4 * length : 0) {}
+
+  // The lines' entries are written here.
+  OutputBuffer& readings() { return readings_; }
+  OutputBuffer& characters() { return characters_; }
+
+  // Ends the line whose entries are written, `last` when no CR LF follows
+  // it. The capital pass starts at `arming`: before the first U+0000 or CR
+  // of a line it changes nothing unless the line begins with four spaces.
+  // Returns false when the line's readings hold a CR.
+  bool EndLine(std::size_t arming, bool last) {
+    const char16_t* const r = readings_.data();
+    const std::size_t size = readings_.size();
+    while (arming > 0 && arming < size && r[arming] != u'\0' && r[arming] != u'\r') ++arming;
+    if (arming > 0 && size >= 4 && std::memcmp(r, u"    ", 4 * sizeof(char16_t)) == 0) {
+      arming = 0;
+    }
+    if (!CapitalizeReadingLinePiece(readings_.data() + arming, size - arming)) return false;
+    CutLinePair(readings_.view(), characters_.view(), width_,
+                [&](std::u16string_view reading, std::u16string_view characters) {
+                  if (!first_) out_.Add(u"\r\n", 2);
+                  first_ = false;
+                  out_.Add(reading);
+                  out_.Add(u"\r\n", 2);
+                  out_.Add(characters);
+                });
+    if (kBySyllable) {
+      character_line_.Add(characters_.view());
+      if (!last) character_line_.Add(u"\r\n", 2);
+    }
+    readings_.Clear();
+    characters_.Clear();
+    return true;
+  }
+
+  // The result; the character line, by syllable, into `Text`.
+  std::u16string Take(std::u16string& Text) {
+    if (kBySyllable) Text = character_line_.Take();
+    return out_.Take();
+  }
+
+ private:
+  std::size_t width_;
+  OutputBuffer readings_{512};
+  OutputBuffer characters_{512};
+  OutputBuffer out_;
+  OutputBuffer character_line_;
+  bool first_ = true;
+};
+
+// The lines of text[0, length) from the table's composed annotated outputs
+// (dictionary/outputs.h), in one scan of the whole text: each piece's
+// reading and its centred characters are two records to move, and a CR
+// ends a line (its LF is passed over). The scan of the whole text finds
+// what the scans of its lines would, since no word holds a CR or an LF.
+// Returns false when a CR is not followed by LF or a line's readings hold
+// a CR.
+//
+// The records are moved as WritePiece moves them, a unit's and a word's
+// alike, the centred one's address chosen by masks: no branch waits on
+// whether a piece is a word, which the text decides from piece to piece.
+template <bool kBySyllable>
+bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_t length,
+                        LineWriter<kBySyllable>& lines) {
+  const PreparedOutputs& outputs = table.Outputs;
+  const UnitOutput* const units = outputs.units.get();
+  const auto units_address = reinterpret_cast<std::uintptr_t>(units);
+  const auto centred_address = reinterpret_cast<std::uintptr_t>(outputs.centred.get());
+  // The centred word records by the word's length (1 stands for any).
+  const std::array<std::uintptr_t, 5> centred_words = {
+      0, reinterpret_cast<std::uintptr_t>(outputs.centred_words[0].data()),
+      reinterpret_cast<std::uintptr_t>(outputs.centred_words[0].data()),
+      reinterpret_cast<std::uintptr_t>(outputs.centred_words[1].data()),
+      reinterpret_cast<std::uintptr_t>(outputs.centred_words[2].data())};
+  const void* const cr = units + u'\r';
+  const void* const lf = units + u'\n';
+  OutputBuffer& readings = lines.readings();
+  OutputBuffer& characters = lines.characters();
+  constexpr std::size_t kBlockRoom = scan_internal::kBlock * OutputBuffer::kPieceUnits;
+  char16_t* r = readings.Claim(0);
+  char16_t* t = characters.Claim(0);
+  // Where the line's first reading that holds a U+0000 or a CR
+  // (kArmingReading) begins, else SIZE_MAX.
+  std::size_t arming = SIZE_MAX;
+  std::size_t at = 0;  // the piece's position in the text
+  bool fits = true;
+  // A text from the arena, or a line's end: the buffers are released, and
+  // claimed again with room for the rest of the block.
+  auto add_text = [&](OutputBuffer& line, char16_t*& cursor, const void* record) {
+    OutputText in_arena;
+    std::memcpy(static_cast<void*>(&in_arena), record, sizeof in_arena);
+    line.Release(cursor);
+    line.Add(outputs.Text(in_arena));
+    cursor = line.Claim(kBlockRoom);
+  };
+  auto end_line = [&](bool last) {
+    readings.Release(r);
+    characters.Release(t);
+    fits = fits && lines.EndLine(arming == SIZE_MAX ? readings.size() : arming, last);
+    arming = SIZE_MAX;
+    r = readings.Claim(kBlockRoom);
+    t = characters.Claim(kBlockRoom);
+  };
+  auto visit = [&](const ComposedPiece& piece) {
+    const std::size_t here = at;
+    at += piece.Length;
+    const void* const reading = piece.Output;
+    if (reading == cr) [[unlikely]] {
+      if (here + 1 == length || text[here + 1] != u'\n') fits = false;
+      end_line(false);
+      return;
+    }
+    if (reading == lf && here > 0 && text[here - 1] == u'\r') [[unlikely]] return;
+    const bool word = piece.Length > 1;
+    const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(word);
+    const std::uintptr_t centred_unit =
+        centred_address + (reinterpret_cast<std::uintptr_t>(reading) - units_address);
+    const std::uintptr_t centred_word =
+        centred_words[piece.Length] +
+        static_cast<std::uintptr_t>(piece.Entry & static_cast<std::uint32_t>(is_word)) *
+            sizeof(WordOutput);
+    const void* const centred =
+        reinterpret_cast<const void*>((centred_word & is_word) | (centred_unit & ~is_word));
+    const std::uint16_t flags = OutputBuffer::PieceFlags(reading, word);
+    if ((flags & kArmingReading) != 0 && arming == SIZE_MAX) {
+      arming = static_cast<std::size_t>(r - readings.data());
+    }
+    if ((flags & UnitOutput::kInArena) != 0) [[unlikely]] {
+      add_text(readings, r, reading);
+    } else {
+      r = OutputBuffer::WritePiece(r, reading, word);
+    }
+    if (OutputBuffer::InArena(centred, word)) [[unlikely]] {
+      add_text(characters, t, centred);
+    } else {
+      t = OutputBuffer::WritePiece(t, centred, word);
+    }
+  };
+  ScanComposedPieces(table, text, length, visit, [&](std::size_t count) {
+    readings.Release(r);
+    r = readings.Claim(count * OutputBuffer::kPieceUnits);
+    characters.Release(t);
+    t = characters.Claim(count * OutputBuffer::kPieceUnits);
+  });
+  readings.Release(r);
+  characters.Release(t);
+  return fits && lines.EndLine(arming == SIZE_MAX ? readings.size() : arming, true);
+}
+
+// The result line by line. It gives the same units as the whole-text steps
+// when
 //   - CR and LF read as themselves and no word holds either, so that every
 //     CR LF of the text is a CR LF of both lines and the scan of a line
 //     alone matches what the scan of the whole text matches in it;
@@ -163,56 +292,23 @@ template <bool kBySyllable>
 std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16string& Text,
                                               std::size_t length, std::int16_t CharNum) {
   if (!table.LineBreaksReadAsThemselves()) return std::nullopt;
-  const bool composed = table.Outputs.Ready(kBySyllable ? 1 : 0, 0);
   const char16_t* text = Text.data();
-  const auto width = static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum);
-  OutputBuffer readings(512);
-  OutputBuffer characters(512);
-  // Reading and character lines together, and their line breaks: about six
-  // units a character.
-  OutputBuffer out(7 * length);
-  OutputBuffer character_line(kBySyllable ? 4 * length : 0);
-  bool first = true;
-  auto emit = [&](std::u16string_view r, std::u16string_view t) {
-    if (!first) out.Add(u"\r\n", 2);
-    first = false;
-    out.Add(r);
-    out.Add(u"\r\n", 2);
-    out.Add(t);
-  };
+  LineWriter<kBySyllable> lines(length, CharNum);
+  if (table.Outputs.Ready(kBySyllable ? 1 : 0, 0)) {
+    if (!WriteComposedLines(table, text, length, lines)) return std::nullopt;
+    return lines.Take(Text);
+  }
   std::size_t start = 0;
   while (true) {
     const std::size_t end = FindCr(text, start, length);
     if (end < length && (end + 1 == length || text[end + 1] != u'\n')) return std::nullopt;
-    readings.Clear();
-    characters.Clear();
-    // The capital pass changes nothing before the first U+0000 or CR of the
-    // line unless the line begins with four spaces.
-    std::size_t arming = 0;
-    if (composed) {
-      arming = AddComposedEntries(table, text + start, end - start, readings, characters);
-      const char16_t* const r = readings.data();
-      while (arming < readings.size() && r[arming] != u'\0' && r[arming] != u'\r') ++arming;
-      if (arming > 0 && readings.size() >= 4 &&
-          std::memcmp(readings.data(), u"    ", 4 * sizeof(char16_t)) == 0) {
-        arming = 0;
-      }
-    } else {
-      AddEntries<kBySyllable>(table, text + start, end - start, readings, characters);
-    }
-    if (!CapitalizeReadingLinePiece(readings.data() + arming, readings.size() - arming)) {
-      return std::nullopt;
-    }
-    CutLinePair(readings.view(), characters.view(), width, emit);
-    if (kBySyllable) {
-      character_line.Add(characters.view());
-      if (end < length) character_line.Add(u"\r\n", 2);
-    }
+    AddEntries<kBySyllable>(table, text + start, end - start, lines.readings(),
+                            lines.characters());
+    if (!lines.EndLine(0, end == length)) return std::nullopt;
     if (end == length) break;
     start = end + 2;
   }
-  if (kBySyllable) Text = character_line.Take();
-  return out.Take();
+  return lines.Take(Text);
 }
 
 template <bool kBySyllable>

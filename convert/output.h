@@ -100,11 +100,14 @@ class OutputBuffer {
                 sizeof length);
     return length;
   }
-  static bool InArena(const void* record, bool word) {
+  static std::uint16_t PieceFlags(const void* record, bool word) {
     std::uint16_t flags;
     std::memcpy(&flags, static_cast<const unsigned char*>(record) + PieceTail(word) + 2,
                 sizeof flags);
-    return (flags & UnitOutput::kInArena) != 0;
+    return flags;
+  }
+  static bool InArena(const void* record, bool word) {
+    return (PieceFlags(record, word) & UnitOutput::kInArena) != 0;
   }
   void AddUnit(char16_t unit) {
     if (size_ + 1 + kSlack > out_.size()) Grow(1);
