@@ -70,12 +70,22 @@ TEST(AnnotatedLayout, LineByLineGivesWhatTheWholeTextStepsGive) {
       if (composed) ComposeAnnotatedOutputs(table, by_syllable ? 1 : 0);
       for (int round = 0; round < 400; ++round) {
         std::u16string text;
-        const std::size_t size = random() % 60;
+        // Mostly short texts; every twentieth a long one of long lines,
+        // each CR with its LF, whose lines span the blocks the scan looks
+        // up at once and outgrow the line buffers' first room, and whose
+        // result outgrows the room the output buffer fills at a time.
+        const bool long_text = round % 20 == 19;
+        const std::size_t size = long_text ? 2000 + random() % 8000 : random() % 60;
         for (std::size_t i = 0; i < size; ++i) {
-          // Mostly whole CR LF pairs, so that most texts take the line path.
           const char16_t unit = alphabet[random() % alphabet.size()];
-          text += unit == u'\r' && random() % 4 != 0 ? std::u16string(u"\r\n")
-                                                      : std::u16string(1, unit);
+          if (unit != u'\r') {
+            text += unit;
+          } else if (long_text) {
+            text += random() % 40 == 0 ? u"\r\n" : u"长";
+          } else {
+            // Mostly whole CR LF pairs, so that most texts take the line path.
+            text += random() % 4 != 0 ? u"\r\n" : u"\r";
+          }
         }
         const auto CharNum = static_cast<std::int16_t>(11 + random() % 20);
         std::u16string expected_text = text;
