@@ -36,6 +36,13 @@ struct OpenLetters {
 };
 constexpr OpenLetters kOpen;
 
+bool EndsOpenInline(std::u16string_view syllable) {
+  return !syllable.empty() && (kOpen(syllable.back()) & 1) != 0;
+}
+bool BeginsOpenInline(std::u16string_view syllable) {
+  return !syllable.empty() && (kOpen(syllable.front()) & 2) != 0;
+}
+
 // The text operations of the passes, on texts of one table.
 class Texts {
  public:
@@ -58,7 +65,9 @@ class Texts {
     if (syllable.length > 0 && table_.View(syllable)[0] == mark) table_.DropFirst(syllable);
   }
   void DividingMark(const TextRef& a, TextRef& b) {
-    if (EndsOpen(table_.View(a)) && BeginsOpen(table_.View(b))) table_.Prepend(b, u'\'');
+    if (EndsOpenInline(table_.View(a)) && BeginsOpenInline(table_.View(b))) {
+      table_.Prepend(b, u'\'');
+    }
   }
   void Hyphen(TextRef& syllable) { table_.Prepend(syllable, u'-'); }
 
@@ -67,9 +76,10 @@ class Texts {
 };
 
 // Visits every record in signed code order, and within it the words of two,
-// three and four characters in list order.
-template <class OnReading, class OnBi, class OnTri, class OnQuad>
-void WalkTable(CharTable& table, OnReading on_reading, OnBi on_bi, OnTri on_tri, OnQuad on_quad) {
+// three and four characters in list order; `on_words` takes the syllables
+// of a word of any length.
+template <class OnReading, class OnWords>
+void WalkTable(CharTable& table, OnReading on_reading, OnWords on_words) {
   auto& bi = table.Store<2>().Words;
   auto& tri = table.Store<3>().Words;
   auto& quad = table.Store<4>().Words;
@@ -77,11 +87,11 @@ void WalkTable(CharTable& table, OnReading on_reading, OnBi on_bi, OnTri on_tri,
     CharRecord& record = table[CharTable::FromSigned(code)];
     on_reading(record.Reading);
     for (std::int32_t i = 0; i < record.Bi.Count; ++i)
-      on_bi(bi[record.Bi.First + static_cast<std::uint32_t>(i)].Syllables);
+      on_words(bi[record.Bi.First + static_cast<std::uint32_t>(i)].Syllables);
     for (std::int32_t i = 0; i < record.Tri.Count; ++i)
-      on_tri(tri[record.Tri.First + static_cast<std::uint32_t>(i)].Syllables);
+      on_words(tri[record.Tri.First + static_cast<std::uint32_t>(i)].Syllables);
     for (std::int32_t i = 0; i < record.Quad.Count; ++i)
-      on_quad(quad[record.Quad.First + static_cast<std::uint32_t>(i)].Syllables);
+      on_words(quad[record.Quad.First + static_cast<std::uint32_t>(i)].Syllables);
   }
 }
 
@@ -117,102 +127,161 @@ void WriteRange(CharTable& table, char16_t first, char16_t last, std::uint8_t fl
 
 }  // namespace
 
-bool EndsOpen(std::u16string_view syllable) {
-  if (syllable.empty()) return false;
-  const char16_t c = syllable.back();
-  return (kOpen(c) & 1) != 0;
+bool EndsOpen(std::u16string_view syllable) { return EndsOpenInline(syllable); }
+
+bool BeginsOpen(std::u16string_view syllable) { return BeginsOpenInline(syllable); }
+
+namespace {
+
+// The passes, each as what it does to a reading, to the syllables of a
+// word of each length and to a listed reading. A pass that does nothing to
+// readings says so (kTouchesReadings), and is then run without a walk of
+// its own over them.
+struct Strip {
+  static constexpr bool kTouchesReadings = true;
+  Texts& t;
+  void Reading(TextRef& reading) {
+    if (t.IsMultiUnit(reading)) t.Trim(reading);
+  }
+  void Words(Syllables2& s) {
+    t.Trim(s[0]);
+    if (!t.Protected(s[1])) t.Trim(s[1]);
+    t.CutIfMarked(s[1], u'\'');
+  }
+  void Words(Syllables3& s) {
+    t.Trim(s[0]);
+    t.Trim(s[1]);
+    if (!t.Protected(s[2])) t.Trim(s[2]);
+    t.CutIfMarked(s[1], u'\'');
+    t.CutIfMarked(s[2], u'\'');
+  }
+  void Words(Syllables4& s) {
+    t.Trim(s[0]);
+    t.Trim(s[1]);
+    t.Trim(s[2]);
+    if (!t.Protected(s[3])) t.Trim(s[3]);
+    t.CutIfMarked(s[1], u'\'');
+    t.CutIfMarked(s[2], u'-');
+    t.CutIfMarked(s[3], u'\'');
+  }
+  void Listed(TextRef& reading) { t.Trim(reading); }
+};
+
+struct WordsSpaced {
+  static constexpr bool kTouchesReadings = true;
+  Texts& t;
+  void Reading(TextRef& reading) {
+    if (t.IsMultiUnit(reading)) t.Append(reading);
+  }
+  void Words(Syllables2& s) {
+    if (!t.Protected(s[1])) t.Append(s[1]);
+    t.DividingMark(s[0], s[1]);
+  }
+  void Words(Syllables3& s) {
+    if (!t.Protected(s[2])) t.Append(s[2]);
+    t.DividingMark(s[0], s[1]);
+    t.DividingMark(s[1], s[2]);
+  }
+  void Words(Syllables4& s) {
+    if (!t.Protected(s[3])) t.Append(s[3]);
+    t.DividingMark(s[0], s[1]);
+    t.Hyphen(s[2]);
+    t.DividingMark(s[2], s[3]);
+  }
+  void Listed(TextRef& reading) { t.Append(reading); }
+};
+
+struct WordsUnspaced {
+  static constexpr bool kTouchesReadings = false;
+  Texts& t;
+  void Reading(TextRef&) {}
+  void Words(Syllables2& s) { t.DividingMark(s[0], s[1]); }
+  void Words(Syllables3& s) {
+    t.DividingMark(s[0], s[1]);
+    t.DividingMark(s[1], s[2]);
+  }
+  void Words(Syllables4& s) {
+    t.DividingMark(s[0], s[1]);
+    t.Hyphen(s[2]);
+    t.DividingMark(s[2], s[3]);
+  }
+  void Listed(TextRef&) {}
+};
+
+struct SyllablesSpaced {
+  static constexpr bool kTouchesReadings = true;
+  Texts& t;
+  void Reading(TextRef& reading) {
+    if (t.IsMultiUnit(reading)) t.Append(reading);
+  }
+  template <std::size_t N>
+  void Words(std::array<TextRef, N>& s) {
+    for (std::size_t i = 0; i + 1 < N; ++i) t.Append(s[i]);
+    if (!t.Protected(s.back())) t.Append(s.back());
+  }
+  void Listed(TextRef& reading) { t.Append(reading); }
+};
+
+// Does nothing: the pass after Strip of the pair (1, 1).
+struct NoStyle {
+  static constexpr bool kTouchesReadings = false;
+  void Reading(TextRef&) {}
+  template <class Syllables>
+  void Words(Syllables&) {}
+  void Listed(TextRef&) {}
+};
+
+// Runs one pass: one walk over the table, then the list.
+template <class Pass>
+void Run(CharTable& table, Pass pass) {
+  WalkTable(
+      table, [&](TextRef& reading) { pass.Reading(reading); },
+      [&](auto& syllables) { pass.Words(syllables); });
+  WalkList(table, [&](TextRef& reading) { pass.Listed(reading); });
 }
 
-bool BeginsOpen(std::u16string_view syllable) {
-  if (syllable.empty()) return false;
-  const char16_t c = syllable.front();
-  return (kOpen(c) & 2) != 0;
+// Gives what Run(strip) and then Run(style) give, in fewer walks: a text
+// of one word is touched by no other word, so each word takes both passes
+// in one visit. Readings keep the passes' order (every reading stripped,
+// the listed ones too, before any is styled), since the list may name a
+// code twice and its reading may also be styled in the table walk.
+template <class Style>
+void StripAndStyle(CharTable& table, Strip strip, Style style) {
+  WalkTable(
+      table, [&](TextRef& reading) { strip.Reading(reading); },
+      [&](auto& syllables) {
+        strip.Words(syllables);
+        style.Words(syllables);
+      });
+  WalkList(table, [&](TextRef& reading) { strip.Listed(reading); });
+  if constexpr (Style::kTouchesReadings) {
+    for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+      style.Reading(table[static_cast<char16_t>(code)].Reading);
+    }
+    WalkList(table, [&](TextRef& reading) { style.Listed(reading); });
+  }
 }
+
+}  // namespace
 
 void StripStyleMarks(CharTable& table) {
   Texts t(table);
-  WalkTable(
-      table,
-      [&](TextRef& reading) {
-        if (t.IsMultiUnit(reading)) t.Trim(reading);
-      },
-      [&](Syllables2& s) {
-        t.Trim(s[0]);
-        if (!t.Protected(s[1])) t.Trim(s[1]);
-        t.CutIfMarked(s[1], u'\'');
-      },
-      [&](Syllables3& s) {
-        t.Trim(s[0]);
-        t.Trim(s[1]);
-        if (!t.Protected(s[2])) t.Trim(s[2]);
-        t.CutIfMarked(s[1], u'\'');
-        t.CutIfMarked(s[2], u'\'');
-      },
-      [&](Syllables4& s) {
-        t.Trim(s[0]);
-        t.Trim(s[1]);
-        t.Trim(s[2]);
-        if (!t.Protected(s[3])) t.Trim(s[3]);
-        t.CutIfMarked(s[1], u'\'');
-        t.CutIfMarked(s[2], u'-');
-        t.CutIfMarked(s[3], u'\'');
-      });
-  WalkList(table, [&](TextRef& reading) { t.Trim(reading); });
+  Run(table, Strip{t});
 }
 
 void StyleWordsSpaced(CharTable& table) {
   Texts t(table);
-  WalkTable(
-      table,
-      [&](TextRef& reading) {
-        if (t.IsMultiUnit(reading)) t.Append(reading);
-      },
-      [&](Syllables2& s) {
-        if (!t.Protected(s[1])) t.Append(s[1]);
-        t.DividingMark(s[0], s[1]);
-      },
-      [&](Syllables3& s) {
-        if (!t.Protected(s[2])) t.Append(s[2]);
-        t.DividingMark(s[0], s[1]);
-        t.DividingMark(s[1], s[2]);
-      },
-      [&](Syllables4& s) {
-        if (!t.Protected(s[3])) t.Append(s[3]);
-        t.DividingMark(s[0], s[1]);
-        t.Hyphen(s[2]);
-        t.DividingMark(s[2], s[3]);
-      });
-  WalkList(table, [&](TextRef& reading) { t.Append(reading); });
+  Run(table, WordsSpaced{t});
 }
 
 void StyleWordsUnspaced(CharTable& table) {
   Texts t(table);
-  WalkTable(
-      table, [](TextRef&) {}, [&](Syllables2& s) { t.DividingMark(s[0], s[1]); },
-      [&](Syllables3& s) {
-        t.DividingMark(s[0], s[1]);
-        t.DividingMark(s[1], s[2]);
-      },
-      [&](Syllables4& s) {
-        t.DividingMark(s[0], s[1]);
-        t.Hyphen(s[2]);
-        t.DividingMark(s[2], s[3]);
-      });
+  Run(table, WordsUnspaced{t});
 }
 
 void StyleSyllablesSpaced(CharTable& table) {
   Texts t(table);
-  auto spaced = [&](auto& s) {
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) t.Append(s[i]);
-    if (!t.Protected(s.back())) t.Append(s.back());
-  };
-  WalkTable(
-      table,
-      [&](TextRef& reading) {
-        if (t.IsMultiUnit(reading)) t.Append(reading);
-      },
-      spaced, spaced, spaced);
-  WalkList(table, [&](TextRef& reading) { t.Append(reading); });
+  Run(table, SyllablesSpaced{t});
 }
 
 void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
@@ -227,13 +296,15 @@ void PrepareStyle(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   WriteRange(table, 0x0300, 0x33FF, flag1, u"  ");
   WriteRange(table, 0xFF00, 0xFFFF, flag1, u"  ");
 
-  StripStyleMarks(table);
+  Texts t(table);
   if (Flag0 == 0 && flag1 != 1) {
-    StyleWordsSpaced(table);
+    StripAndStyle(table, Strip{t}, WordsSpaced{t});
   } else if (Flag0 == 0) {
-    StyleWordsUnspaced(table);
+    StripAndStyle(table, Strip{t}, WordsUnspaced{t});
   } else if (flag1 != 1) {
-    StyleSyllablesSpaced(table);
+    StripAndStyle(table, Strip{t}, SyllablesSpaced{t});
+  } else {
+    StripAndStyle(table, Strip{t}, NoStyle{});
   }
 
   // Sentence-ending marks: U+0000 place-holders in the annotated layout (one

@@ -9,8 +9,12 @@
 // not depend on the pair prepared before, for dictionary data without marks
 // of its own.
 //
-// All walks visit records in signed order (U+8000..U+FFFF, then
+// Each pass walks the records in signed order (U+8000..U+FFFF, then
 // U+0000..U+7FFF) and then the OneCharReadingCodes list, once per entry.
+// PrepareStyle gives what StripStyleMarks and then the pair's pass give, in
+// fewer walks: each word is stripped and styled in one visit, and only the
+// readings are styled in a second walk (after every reading, listed ones
+// included, is stripped).
 
 #ifndef TOLVI_DICTIONARY_STYLE_H_
 #define TOLVI_DICTIONARY_STYLE_H_

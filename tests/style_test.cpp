@@ -215,18 +215,20 @@ TEST(PrepareStyle, NonChineseRangesGetBlanksEmptyReadingsOrThemselves) {
 }
 
 TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
-  // "!" and 了 are listed once, 乙 twice.
-  CharTable table = LoadFixtureTable({.char_lines = {u"!x", u"了a", u"乙b", u"乙b"}});
+  // "!" and 了 are listed once, 乙 twice; 甲 is listed, but a later line
+  // gives it a longer reading, which the walk over the table styles too.
+  CharTable table =
+      LoadFixtureTable({.char_lines = {u"!x", u"了a", u"乙b", u"乙b", u"甲c", u"甲jiǎ"}});
   const struct {
     std::uint8_t Flag0, flag1;
-    std::u16string bang, le, yi;
+    std::u16string bang, le, yi, jia;
   } cases[] = {
-      {0, 2, u"!", u"a ", u"b  "},
-      {1, 2, u"! ", u"a ", u"b  "},
-      {0, 0, std::u16string(1, u'\0'), u"a ", u"b  "},
-      {1, 0, std::u16string(1, u'\0'), u"a ", u"b  "},
-      {0, 1, u"", u"a", u"b"},
-      {1, 1, u"", u"a", u"b"},
+      {0, 2, u"!", u"a ", u"b  ", u"jiǎ  "},
+      {1, 2, u"! ", u"a ", u"b  ", u"jiǎ  "},
+      {0, 0, std::u16string(1, u'\0'), u"a ", u"b  ", u"jiǎ  "},
+      {1, 0, std::u16string(1, u'\0'), u"a ", u"b  ", u"jiǎ  "},
+      {0, 1, u"", u"a", u"b", u"jiǎ"},
+      {1, 1, u"", u"a", u"b", u"jiǎ"},
   };
   for (const auto& c : cases) {
     PrepareStyle(table, c.Flag0, c.flag1);
@@ -234,6 +236,7 @@ TEST(PrepareStyle, ListedOneUnitReadingsGetOneSpacePerEntry) {
     EXPECT_EQ(table.View(table[u'!'].Reading), c.bang) << pair;
     EXPECT_EQ(table.View(table[u'了'].Reading), c.le) << pair;
     EXPECT_EQ(table.View(table[u'乙'].Reading), c.yi) << pair;
+    EXPECT_EQ(table.View(table[u'甲'].Reading), c.jia) << pair;
   }
   // A listed code in a written range trims to empty and gets one space.
   CharTable blanks = LoadFixtureTable({.char_lines = {u"\u3000x", u"Ax"}});
