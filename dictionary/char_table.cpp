@@ -112,31 +112,30 @@ std::uint32_t& KeyIndex<Key>::InsertIfAbsent(Key key, std::uint32_t value) {
   return slots_[i].value;
 }
 
-// Indexes the three- or four-character words of every list, first entry of
-// a key winning, and marks their first two units in the pair index.
+// Indexes the three- or four-character words of the list of `code`, first
+// entry of a key winning, and marks their first two units in the pair
+// index and their keys in the filter of longer keys.
 template <int N>
-void CharTable::IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag) {
+void CharTable::IndexLonger(std::size_t code, KeyIndex<std::uint64_t>& index,
+                            std::uint32_t prefix_flag) {
   const WordStore<N>& store = Store<N>();
   const std::size_t entries = store.WordChars.size();
-  for (std::size_t code = 0; code < kSize; ++code) {
-    const WordList& list = List<N>(records_[code]);
-    for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count);
-         ++i) {
-      // Lists lie in the store mostly in code order: the entry some places
-      // further is most likely the next but some to insert.
-      if (i + kIndexAhead < entries) {
-        const std::uint64_t ahead = store.WordChars[i + kIndexAhead];
-        Prefetch(index.FirstSlot(ahead));
-        PrefetchPair(static_cast<std::uint32_t>(ahead));
-      }
-      // A key can only ever be built at a position holding its first unit,
-      // so a word filed under another character can never match; leaving it
-      // out keeps one index per length exact.
-      const std::uint64_t key = store.WordChars[i];
-      if ((key & 0xFFFFu) != code) continue;
-      index.InsertIfAbsent(key, i + 1);
-      AddPair(static_cast<std::uint32_t>(key), prefix_flag);
+  const WordList& list = List<N>(records_[code]);
+  for (std::uint32_t i = list.First; i < list.First + static_cast<std::uint32_t>(list.Count); ++i) {
+    // Lists lie in the store mostly in code order: the entry some places
+    // further is most likely the next but some to insert.
+    if (i + kIndexAhead < entries) {
+      const std::uint64_t ahead = store.WordChars[i + kIndexAhead];
+      Prefetch(index.FirstSlot(ahead));
+      PrefetchPair(static_cast<std::uint32_t>(ahead));
     }
+    // A key can only ever be built at a position holding its first unit,
+    // so a word filed under another character can never match; leaving it
+    // out keeps one index per length exact.
+    const std::uint64_t key = store.WordChars[i];
+    if ((key & 0xFFFFu) != code) continue;
+    if (index.InsertIfAbsent(key, i + 1) == i + 1) MarkLonger(key);  // a key new to the index
+    AddPair(static_cast<std::uint32_t>(key), prefix_flag);
   }
 }
 
@@ -177,9 +176,12 @@ void CharTable::BuildIndexes() {
   tri_index_.Reset(counts[1]);
   quad_index_.Reset(counts[2]);
   pair_filter_.assign((std::size_t{1} << kFilterBits) / 64, 0);
-  // Two-character words first: the first entry of a key is the one kept,
-  // and a pair entered later as the prefix of a longer word only gains a
-  // flag.
+  longer_filter_.assign((std::size_t{1} << kLongerFilterBits) / 64, 0);
+  // One walk over the records, each record's two-character words before
+  // its longer ones: the first entry of a key is the one kept, and a pair
+  // entered as the prefix of a longer word only gains a flag. Every pair
+  // entered for a record begins with its code, so this gives each pair what
+  // all two-character words first and then all longer ones would.
   const std::size_t bi_entries = bi_.WordChars.size();
   for (std::size_t code = 0; code < kSize; ++code) {
     const WordList& list = records_[code].Bi;
@@ -191,10 +193,9 @@ void CharTable::BuildIndexes() {
       // An earlier entry's value stays; a new one marks the filter.
       if (pairs_.InsertIfAbsent(key, i + 1) == i + 1) MarkPair(key);
     }
+    IndexLonger<3>(code, tri_index_, kStartsTriWord);
+    IndexLonger<4>(code, quad_index_, kStartsQuadWord);
   }
-  IndexLonger<3>(tri_index_, kStartsTriWord);
-  IndexLonger<4>(quad_index_, kStartsQuadWord);
-  BuildLongerFilter();
   words_hold_line_breaks_ = HoldsLineBreak(bi_.WordChars, 2) ||
                             HoldsLineBreak(tri_.WordChars, 3) || HoldsLineBreak(quad_.WordChars, 4);
 }
@@ -202,16 +203,18 @@ void CharTable::BuildIndexes() {
 void CharTable::BuildLongerFilter() {
   longer_filter_.assign((std::size_t{1} << kLongerFilterBits) / 64, 0);
   for (const KeyIndex<std::uint64_t>* index : {&tri_index_, &quad_index_}) {
-    index->ForEachKey([&](std::uint64_t key) {
-      const std::uint64_t bit = KeyIndex<std::uint64_t>::Hash(key) >> (64 - kLongerFilterBits);
-      longer_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    });
+    index->ForEachKey([&](std::uint64_t key) { MarkLonger(key); });
   }
+}
+
+void CharTable::MarkLonger(std::uint64_t key) {
+  const std::uint64_t bit = KeyIndex<std::uint64_t>::Hash(key) >> (64 - kLongerFilterBits);
+  longer_filter_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
 }
 
 template class KeyIndex<std::uint32_t>;
 template class KeyIndex<std::uint64_t>;
-template void CharTable::IndexLonger<3>(KeyIndex<std::uint64_t>&, std::uint32_t);
-template void CharTable::IndexLonger<4>(KeyIndex<std::uint64_t>&, std::uint32_t);
+template void CharTable::IndexLonger<3>(std::size_t, KeyIndex<std::uint64_t>&, std::uint32_t);
+template void CharTable::IndexLonger<4>(std::size_t, KeyIndex<std::uint64_t>&, std::uint32_t);
 
 }  // namespace tolvi

@@ -459,7 +459,8 @@ class CharTable {
     return offset;
   }
   template <int N>
-  void IndexLonger(KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag);
+  void IndexLonger(std::size_t code, KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag);
+  void MarkLonger(std::uint64_t key);  // in the filter of longer keys
   template <class Key>
   static std::uint32_t FindUnbranched(const KeyIndex<Key>& index, Key key, std::uint32_t wanted) {
     bool settled = true;
