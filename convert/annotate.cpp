@@ -127,8 +127,9 @@ class LineWriter {
       : width_(static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum)),
         // Reading and character lines together, and their line breaks:
         // about six units a character.
-        out_(7 * length),
-        character_line_(kBySyllable ? 4 * length : 0) {}
+        character_line_(kBySyllable ? 4 * length : 0) {
+    out_.reserve(7 * length);
+  }
 
   // The lines' entries are written here.
   OutputBuffer& readings() { return readings_; }
@@ -146,14 +147,25 @@ class LineWriter {
       arming = 0;
     }
     if (!CapitalizeReadingLinePiece(readings_.data() + arming, size - arming)) return false;
+    // The line's pairs are put together in a buffer used again for every
+    // line, with room for pieces of one unit each, and added to the result
+    // in one piece: the result's room is taken once and never filled.
+    char16_t* at = pairs_.Claim(size + characters_.size() + 4 * (size + 2));
+    auto add = [&at](std::u16string_view units) {
+      std::memcpy(at, units.data(), units.size() * sizeof(char16_t));
+      at += units.size();
+    };
     CutLinePair(readings_.view(), characters_.view(), width_,
                 [&](std::u16string_view reading, std::u16string_view characters) {
-                  if (!first_) out_.Add(u"\r\n", 2);
+                  if (!first_) add(u"\r\n");
                   first_ = false;
-                  out_.Add(reading);
-                  out_.Add(u"\r\n", 2);
-                  out_.Add(characters);
+                  add(reading);
+                  add(u"\r\n");
+                  add(characters);
                 });
+    pairs_.Release(at);
+    out_.append(pairs_.view());
+    pairs_.Clear();
     if (kBySyllable) {
       character_line_.Add(characters_.view());
       if (!last) character_line_.Add(u"\r\n", 2);
@@ -166,14 +178,15 @@ class LineWriter {
   // The result; the character line, by syllable, into `Text`.
   std::u16string Take(std::u16string& Text) {
     if (kBySyllable) Text = character_line_.Take();
-    return out_.Take();
+    return std::move(out_);
   }
 
  private:
   std::size_t width_;
   OutputBuffer readings_{512};
   OutputBuffer characters_{512};
-  OutputBuffer out_;
+  OutputBuffer pairs_{2048};
+  std::u16string out_;
   OutputBuffer character_line_;
   bool first_ = true;
 };
