@@ -24,6 +24,10 @@ SharedTable::SharedTable(std::unique_ptr<CharTable> loaded, std::uint8_t Flag0, 
   PrepareStyle(*table_, Flag0, flag1);
 }
 
+SharedTable::SharedTable(std::unique_ptr<CharTable> prepared, std::uint8_t Flag0,
+                         std::uint8_t flag1, Prepared)
+    : table_(std::move(prepared)), Flag0_(Flag0), flag1_(flag1) {}
+
 std::unique_ptr<Pinyin> SharedTable::MakePinyin() const {
   return std::unique_ptr<Pinyin>(new Pinyin(table_, Flag0_, flag1_));
 }

@@ -32,6 +32,11 @@ class SharedTable {
   // Takes a table as the loader leaves it (from the command's table image,
   // tools/image) and prepares it for (Flag0, flag1) alone.
   SharedTable(std::unique_ptr<CharTable> loaded, std::uint8_t Flag0, std::uint8_t flag1);
+  // Takes a table already prepared for (Flag0, flag1), its outputs
+  // composed (the command's table image read in place, tools/image).
+  struct Prepared {};
+  SharedTable(std::unique_ptr<CharTable> prepared, std::uint8_t Flag0, std::uint8_t flag1,
+              Prepared);
 
   // A new instance over the table, with CharNum() = 75 and the pair
   // (Flag0, flag1) already prepared. Thread-safe.

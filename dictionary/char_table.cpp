@@ -4,7 +4,7 @@
 
 namespace tolvi {
 
-CharTable::CharTable() : records_(std::make_unique<CharRecord[]>(kSize)) {}
+CharTable::CharTable() { records_.resize(kSize); }
 
 PreparedOutputs::PreparedOutputs(const PreparedOutputs& other)
     : ready(other.ready),
@@ -25,7 +25,7 @@ PreparedOutputs::PreparedOutputs(const PreparedOutputs& other)
 CharTable::CharTable(const CharTable& other)
     : Outputs(other.Outputs),
       OneCharReadingCodes(other.OneCharReadingCodes),
-      records_(std::make_unique_for_overwrite<CharRecord[]>(kSize)),
+      records_(other.records_),
       arena_(other.arena_),
       arena_used_(other.arena_used_),
       bi_(other.bi_),
@@ -36,12 +36,10 @@ CharTable::CharTable(const CharTable& other)
       quad_index_(other.quad_index_),
       pair_filter_(other.pair_filter_),
       longer_filter_(other.longer_filter_),
-      words_hold_line_breaks_(other.words_hold_line_breaks_) {
-  std::copy(other.records_.get(), other.records_.get() + kSize, records_.get());
-}
+      words_hold_line_breaks_(other.words_hold_line_breaks_) {}
 
 void CharTable::Clear() {
-  std::fill(records_.get(), records_.get() + kSize, CharRecord{});
+  std::fill(records_.begin(), records_.end(), CharRecord{});
   // The units handed out so far go back to zero, as in a fresh arena.
   std::fill(arena_.begin(), arena_.begin() + static_cast<std::ptrdiff_t>(arena_used_), u'\0');
   arena_used_ = 0;
@@ -56,6 +54,7 @@ void CharTable::Clear() {
   words_hold_line_breaks_ = false;
   Outputs = PreparedOutputs();
   OneCharReadingCodes.clear();
+  backing_.reset();  // every array is owned again by now
 }
 
 // --- Texts -------------------------------------------------------------
@@ -90,7 +89,7 @@ void KeyIndex<Key>::Reset(std::size_t expected) {
 
 template <class Key>
 void KeyIndex<Key>::Rehash(std::size_t size) {
-  std::vector<Slot> old = std::move(slots_);
+  TableArray<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{0, kNone});
   mask_ = size - 1;
   used_ = 0;
@@ -153,7 +152,7 @@ namespace {
 
 // Whether a CR or LF is among the first `units` units of any of the keys.
 template <class Key>
-bool HoldsLineBreak(const std::vector<Key>& keys, int units) {
+bool HoldsLineBreak(const TableArray<Key>& keys, int units) {
   for (const Key key : keys) {
     for (int i = 0; i < units; ++i) {
       const auto unit = static_cast<char16_t>(key >> (16 * i));

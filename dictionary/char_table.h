@@ -30,7 +30,9 @@
 //   what each piece writes (`Outputs`, outputs.h): a 16-byte record per code
 //   unit (1 MB) and one text per word entry, about 2 MB more.
 //
-// Ownership: the table owns every text in it. The matcher and converters only
+// Ownership: the table owns every text in it, or views them in memory kept
+// alive with it (TableArray: a table image read in place), copying an
+// array before its first write. The matcher and converters only
 // read it and may keep pointers into the arena for the length of one
 // conversion; only the loader and the style preparation write it.
 //
@@ -45,6 +47,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tolvi {
@@ -95,6 +98,98 @@ using QuadWord = WordRecord<4>;
 // words 64 bits (a three-character word's fourth unit is U+0000).
 template <int N>
 using WordKey = std::conditional_t<N == 2, std::uint32_t, std::uint64_t>;
+
+// One of the table's flat arrays: either owned, or a view of memory that
+// someone else keeps alive and unchanged for the table's lifetime (a mapped
+// table image, tools/image). Reads go through one pointer and size either
+// way. Every call that can write (the non-const accessors included) first
+// gives a viewed array memory of its own holding the same elements, so
+// viewed memory is never written and a writer of the table needs no care.
+// A copy is always owned.
+template <class T>
+class TableArray {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  TableArray() = default;
+  TableArray(const TableArray& other) : owned_(other.begin(), other.end()) { Sync(); }
+  TableArray(TableArray&& other) noexcept { *this = std::move(other); }
+  TableArray& operator=(const TableArray& other) {
+    if (this != &other) {
+      owned_.assign(other.begin(), other.end());
+      Sync();
+    }
+    return *this;
+  }
+  TableArray& operator=(TableArray&& other) noexcept {
+    if (this == &other) return *this;
+    owned_ = std::move(other.owned_);
+    data_ = other.data_;
+    size_ = other.size_;
+    viewed_ = other.viewed_;
+    other.owned_.clear();
+    other.Sync();
+    return *this;
+  }
+
+  // Views `size` elements at `data`. REQUIRES: the memory outlives the
+  // array (or its next write) and is not changed meanwhile.
+  void View(const T* data, std::size_t size) {
+    owned_ = std::vector<T>();
+    data_ = const_cast<T*>(data);  // never written: see Own()
+    size_ = size;
+    viewed_ = true;
+  }
+  bool viewed() const { return viewed_; }
+
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return viewed_ ? size_ : owned_.capacity(); }
+  bool empty() const { return size_ == 0; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+
+  T* data() { return Own(); }
+  T& operator[](std::size_t i) { return Own()[i]; }
+  T* begin() { return Own(); }
+  T* end() { return Own() + size_; }
+  void resize(std::size_t size) { Edit([&] { owned_.resize(size); }); }
+  void assign(std::size_t size, const T& value) { Edit([&] { owned_.assign(size, value); }); }
+  void reserve(std::size_t size) { Edit([&] { owned_.reserve(size); }); }
+  void clear() { Edit([&] { owned_.clear(); }); }
+  void push_back(const T& value) { Edit([&] { owned_.push_back(value); }); }
+  T& emplace_back() {
+    Edit([&] { owned_.emplace_back(); });
+    return owned_.back();
+  }
+
+ private:
+  T* Own() {
+    if (viewed_) [[unlikely]] {
+      owned_.assign(data_, data_ + size_);
+      viewed_ = false;
+      Sync();
+    }
+    return data_;
+  }
+  template <class F>
+  void Edit(F&& f) {
+    Own();
+    f();
+    Sync();
+  }
+  void Sync() {
+    data_ = owned_.data();
+    size_ = owned_.size();
+    viewed_ = false;
+  }
+
+  std::vector<T> owned_;
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool viewed_ = false;
+};
 
 // Open-addressing hash map from a key to a 32-bit value, built once after
 // loading. Insertion keeps the first value given for a key. Slots are the
@@ -147,6 +242,8 @@ class KeyIndex {
       if (slot.value != kNone) f(slot.key);
     }
   }
+  // Whether the slots view memory the index does not own (TableArray).
+  bool viewed() const { return slots_.viewed(); }
   // Where the search for `key` begins, for a prefetch.
   const void* FirstSlot(Key key) const {
     return slots_.data() + static_cast<std::size_t>(Hash(key) & mask_);
@@ -166,7 +263,7 @@ class KeyIndex {
   };
   void Rehash(std::size_t size);
 
-  std::vector<Slot> slots_;
+  TableArray<Slot> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };
@@ -235,8 +332,8 @@ struct PreparedOutputs {
 
 template <int N>
 struct WordStore {
-  std::vector<WordKey<N>> WordChars;  // parallel to Words
-  std::vector<WordRecord<N>> Words;
+  TableArray<WordKey<N>> WordChars;  // parallel to Words
+  TableArray<WordRecord<N>> Words;
 };
 
 class CharTable {
@@ -428,6 +525,15 @@ class CharTable {
            View(records_[u'\n'].Reading) == u"\n";
   }
 
+  // Whether the table's arrays still view memory it does not own (a table
+  // image read in place, tools/image); the first write to one ends that.
+  bool ReadsInPlace() const {
+    return records_.viewed() && arena_.viewed() && bi_.WordChars.viewed() &&
+           bi_.Words.viewed() && tri_.Words.viewed() && quad_.Words.viewed() && pairs_.viewed() &&
+           tri_index_.viewed() && quad_index_.viewed() && pair_filter_.viewed() &&
+           longer_filter_.viewed();
+  }
+
   // Written by the style preparation (ComposeOutputs, outputs.h).
   PreparedOutputs Outputs;
 
@@ -471,8 +577,8 @@ class CharTable {
     return found & wanted;
   }
 
-  std::unique_ptr<CharRecord[]> records_;
-  std::vector<char16_t> arena_;  // units 0 to arena_used_ - 1 are in use
+  TableArray<CharRecord> records_;  // kSize records
+  TableArray<char16_t> arena_;  // units 0 to arena_used_ - 1 are in use
   std::size_t arena_used_ = 0;
   WordStore<2> bi_;
   WordStore<3> tri_;
@@ -480,9 +586,12 @@ class CharTable {
   KeyIndex<std::uint32_t> pairs_;
   KeyIndex<std::uint64_t> tri_index_;
   KeyIndex<std::uint64_t> quad_index_;
-  std::vector<std::uint64_t> pair_filter_;
-  std::vector<std::uint64_t> longer_filter_;  // keys of tri_index_ and quad_index_
+  TableArray<std::uint64_t> pair_filter_;
+  TableArray<std::uint64_t> longer_filter_;  // keys of tri_index_ and quad_index_
   bool words_hold_line_breaks_ = false;  // set by BuildIndexes
+  // What viewed arrays (TableArray::View) lie in, kept alive with the
+  // table; a copy owns all its arrays and needs none.
+  std::shared_ptr<const void> backing_;
 };
 
 }  // namespace tolvi

@@ -16,6 +16,7 @@
 
 #include "component/shared_table.h"
 #include "dictionary/reader.h"
+#include "dictionary/style.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/run_here.h"
 #include "tests/dictionary_fixture.h"
@@ -57,14 +58,68 @@ void ExpectConvertsAsTheFiles(const std::filesystem::path& folder, const std::u1
   CompileTableImage(folder);
   for (const auto& pair : kPairs) {
     std::string why;
-    std::unique_ptr<CharTable> table = LoadTableImage(folder, &why);
-    ASSERT_NE(table, nullptr) << why;
-    const SharedTable from_image(std::move(table), pair[0], pair[1]);
+    ImageTable image = LoadTableImageFor(folder, pair[0], pair[1], &why);
+    ASSERT_NE(image.table, nullptr) << why;
+    const bool prepared = pair[0] == kPreparedFlag0 && pair[1] == kPreparedFlag1;
+    ASSERT_EQ(image.prepared, prepared);
+    ASSERT_EQ(image.table->ReadsInPlace(), prepared);
+    const CharTable* table = image.table.get();
+    const SharedTable from_image = prepared ? SharedTable(std::move(image.table), pair[0], pair[1],
+                                                          SharedTable::Prepared{})
+                                            : SharedTable(std::move(image.table), pair[0], pair[1]);
     Pinyin from_files(folder);
-    EXPECT_EQ(Convert(*from_image.MakePinyin(), pair[0], pair[1], text),
-              Convert(from_files, pair[0], pair[1], text))
+    const std::unique_ptr<Pinyin> pinyin = from_image.MakePinyin();
+    EXPECT_EQ(Convert(*pinyin, pair[0], pair[1], text), Convert(from_files, pair[0], pair[1], text))
+        << int{pair[0]} << int{pair[1]};
+    // Converting reads the mapped table in place: nothing was copied.
+    EXPECT_EQ(table->ReadsInPlace(), prepared);
+    if (prepared) {
+      // An instance given another pair prepares a copy of its own.
+      EXPECT_EQ(Convert(*pinyin, 1, 0, text), Convert(from_files, 1, 0, text));
+      EXPECT_TRUE(table->ReadsInPlace());
+    }
+  }
+}
+
+// The list of files' bytes and their hash, as the loader sees them.
+std::uint64_t FilesHash(const std::filesystem::path& folder) {
+  std::array<std::string_view, 4> files_bytes;
+  std::array<std::string, 4> files;
+  for (std::size_t f = 0; f < files.size(); ++f) {
+    files[f] = ReadFile(folder / kDictionaryFileNames[f]);
+    files_bytes[f] = files[f];
+  }
+  return HashDictionaryBytes(files_bytes);
+}
+
+// Writing a table read in place (here: preparing it for other pairs) gives
+// it arrays of its own first: it converts as a table of the files, and the
+// image's bytes are left as they were.
+TEST(TableImage, APreparedTableWrittenCopiesWhatItWrites) {
+  FixtureDictionary dictionary(Tables());
+  CompileTableImage(dictionary.path());
+  const std::string image = ReadFile(dictionary.path() / kImageFileName);
+  const std::string before = image;
+  std::string why;
+  std::unique_ptr<CharTable> table =
+      ViewPreparedTableImage(image, nullptr, FilesHash(dictionary.path()), &why);
+  ASSERT_NE(table, nullptr) << why;
+  ASSERT_TRUE(table->ReadsInPlace());
+  for (const auto& pair : kPairs) {
+    PrepareStyle(*table, pair[0], pair[1]);
+    EXPECT_FALSE(table->ReadsInPlace());
+    CharTable files;
+    LoadDictionaries(dictionary.path(), files);
+    PrepareStyle(files, pair[0], pair[1]);
+    const SharedTable from_image(std::make_unique<CharTable>(*table), pair[0], pair[1],
+                                 SharedTable::Prepared{});
+    const SharedTable from_files(std::make_unique<CharTable>(files), pair[0], pair[1],
+                                 SharedTable::Prepared{});
+    EXPECT_EQ(Convert(*from_image.MakePinyin(), pair[0], pair[1]),
+              Convert(*from_files.MakePinyin(), pair[0], pair[1]))
         << int{pair[0]} << int{pair[1]};
   }
+  EXPECT_EQ(image, before);
 }
 
 TEST(TableImage, ConvertsAsTheFilesInEveryPair) {
@@ -125,51 +180,71 @@ TEST(TableImage, DamagedImagesAreRefused) {
   FixtureDictionary dictionary(Tables());
   CompileTableImage(dictionary.path());
   const std::string good = ReadFile(dictionary.path() / kImageFileName);
-  std::array<std::string_view, 4> files_bytes;
-  std::array<std::string, 4> files;
-  for (std::size_t f = 0; f < files.size(); ++f) {
-    files[f] = ReadFile(dictionary.path() / kDictionaryFileNames[f]);
-    files_bytes[f] = files[f];
-  }
-  const std::uint64_t hash = HashDictionaryBytes(files_bytes);
-  ASSERT_NE(DecodeTableImage(good, hash), nullptr);
+  const std::uint64_t hash = FilesHash(dictionary.path());
+  // Whether each of the image's two tables is refused.
+  const auto loaded_refused = [&](std::string_view image, std::string* why = nullptr) {
+    return DecodeTableImage(image, hash, why) == nullptr;
+  };
+  const auto prepared_refused = [&](std::string_view image, std::string* why = nullptr) {
+    return ViewPreparedTableImage(image, nullptr, hash, why) == nullptr;
+  };
+  ASSERT_FALSE(loaded_refused(good));
+  ASSERT_FALSE(prepared_refused(good));
   const std::array<ImagePart, kImageParts> parts = *ReadImageParts(good);
   const std::uint64_t record = parts[kRecordsPart].offset + sizeof(CharRecord) * u'中';
+  const std::uint64_t prepared_record = parts[kPreparedRecordsPart].offset + sizeof(CharRecord) * u'中';
+  const std::uint64_t unit_output = parts[kUnitOutputsPart].offset + sizeof(UnitOutput) * u'中';
 
+  // Which table a fault is in: the one as loaded, the prepared one, or a
+  // part both share.
+  enum Table { kLoaded = 1, kPrepared = 2, kBoth = 3 };
   struct Case {
     const char* name;
     std::function<void(std::string&)> damage;
     bool seal;  // give the damaged bytes a matching hash, as a crafted image would
+    Table table;
   };
-  const std::vector<Case> cases = {
-      {"empty", [](std::string& image) { image.clear(); }, false},
-      {"header cut short", [](std::string& image) { image.resize(40); }, false},
-      {"last part cut short", [](std::string& image) { image.pop_back(); }, false},
-      {"half the image", [](std::string& image) { image.resize(image.size() / 2); }, false},
-      {"bytes appended", [](std::string& image) { image += std::string(64, '\0'); }, true},
-      {"another magic", [](std::string& image) { image[0] = 'X'; }, false},
-      {"another format version", [](std::string& image) { image[8] ^= 1; }, false},
-      {"another byte order", [](std::string& image) { std::swap(image[12], image[15]); }, false},
-      {"one body byte flipped", [](std::string& image) { image[image.size() / 2] ^= 0x10; }, false},
+  std::vector<Case> cases = {
+      {"empty", [](std::string& image) { image.clear(); }, false, kBoth},
+      {"header cut short", [](std::string& image) { image.resize(40); }, false, kBoth},
+      {"last part cut short", [](std::string& image) { image.pop_back(); }, false, kBoth},
+      {"half the image", [](std::string& image) { image.resize(image.size() / 2); }, false, kBoth},
+      {"bytes appended", [](std::string& image) { image += std::string(64, '\0'); }, true, kBoth},
+      {"another magic", [](std::string& image) { image[0] = 'X'; }, false, kBoth},
+      {"another format version", [](std::string& image) { image[8] ^= 1; }, false, kBoth},
+      {"another byte order", [](std::string& image) { std::swap(image[12], image[15]); }, false, kBoth},
       {"a reading beyond the arena",
-       [&](std::string& image) { Put(image, record, TextRef{0xFFFFFFF0u, 2, 4}); }, true},
+       [&](std::string& image) { Put(image, record, TextRef{0xFFFFFFF0u, 2, 4}); }, true, kLoaded},
       {"a reading longer than its room",
-       [&](std::string& image) { Put(image, record, TextRef{0, 9, 4}); }, true},
+       [&](std::string& image) { Put(image, record, TextRef{0, 9, 4}); }, true, kLoaded},
+      {"a prepared reading beyond the arena",
+       [&](std::string& image) { Put(image, prepared_record, TextRef{0xFFFFFFF0u, 2, 4}); }, true,
+       kPrepared},
       {"a word list beyond its store",
        [&](std::string& image) {
          Put(image, record + offsetof(CharRecord, Bi), WordList{3, 0xFFFFFFF0u});
        },
-       true},
+       true, kLoaded},
+      {"a prepared word list beyond its store",
+       [&](std::string& image) {
+         Put(image, prepared_record + offsetof(CharRecord, Quad), WordList{1, 0xFFFFFFF0u});
+       },
+       true, kPrepared},
       {"a word list of negative length",
        [&](std::string& image) {
          Put(image, record + offsetof(CharRecord, Tri), WordList{-1, 0});
        },
-       true},
+       true, kLoaded},
       {"a syllable beyond the arena",
        [&](std::string& image) {
          Put(image, parts[kQuadWordsPart].offset, TextRef{0x7FFFFFFFu, 1, 1});
        },
-       true},
+       true, kLoaded},
+      {"a prepared syllable beyond the arena",
+       [&](std::string& image) {
+         Put(image, parts[kPreparedBiWordsPart].offset, TextRef{0x7FFFFFFFu, 1, 1});
+       },
+       true, kPrepared},
       {"an index without an empty slot",
        [&](std::string& image) {
          // Slots of 8 bytes: key, then value.
@@ -177,7 +252,7 @@ TEST(TableImage, DamagedImagesAreRefused) {
            Put(image, parts[kPairIndexPart].offset + 8 * i + 4, std::uint32_t{1});
          }
        },
-       true},
+       true, kBoth},
       {"an index naming an entry beyond its store",
        [&](std::string& image) {
          for (std::uint64_t i = 0; i < parts[kTriIndexPart].count; ++i) {
@@ -190,21 +265,51 @@ TEST(TableImage, DamagedImagesAreRefused) {
            }
          }
        },
-       true},
+       true, kBoth},
+      {"a unit's output longer than its record",
+       [&](std::string& image) {
+         Put(image, unit_output + offsetof(UnitOutput, length), std::uint16_t{7});
+       },
+       true, kPrepared},
+      {"a unit's output beyond the output arena",
+       [&](std::string& image) {
+         Put(image, unit_output + offsetof(UnitOutput, flags), UnitOutput::kInArena);
+         Put(image, unit_output, OutputText{0xFFFFFF00u, 4});
+       },
+       true, kPrepared},
+      {"a word's output beyond the output arena",
+       [&](std::string& image) {
+         const std::uint64_t at = parts[kTriOutputsPart].offset;
+         Put(image, at + offsetof(WordOutput, flags), WordOutput::kInArena);
+         Put(image, at, OutputText{0, 0x7FFFFFFFu});
+       },
+       true, kPrepared},
   };
+  // A byte flipped in any part is refused by the table that uses the part.
+  for (std::size_t part = 0; part < kImageParts; ++part) {
+    if (parts[part].count == 0) continue;
+    const Table table = part < kPreparedRecordsPart ? kBoth : part < kRecordsPart ? kPrepared : kLoaded;
+    cases.push_back({"a byte flipped in a part",
+                     [at = parts[part].offset](std::string& image) { image[at] ^= 0x10; }, false,
+                     table});
+  }
   // Every byte of the header counts: flipped, it is refused too.
-  for (std::uint64_t at = 0; at < parts[kRecordsPart].offset; ++at) {
+  for (std::uint64_t at = 0; at < parts[0].offset; ++at) {
     std::string image = good;
     image[at] ^= 0x01;
-    EXPECT_EQ(DecodeTableImage(image, hash), nullptr) << "header byte " << at;
+    EXPECT_TRUE(loaded_refused(image)) << "header byte " << at;
+    EXPECT_TRUE(prepared_refused(image)) << "header byte " << at;
   }
   for (const Case& c : cases) {
     std::string image = good;
     c.damage(image);
     if (c.seal) SealImage(image);
     std::string why;
-    EXPECT_EQ(DecodeTableImage(image, hash, &why), nullptr) << c.name;
-    EXPECT_FALSE(why.empty()) << c.name;
+    EXPECT_EQ(loaded_refused(image, &why), (c.table & kLoaded) != 0) << c.name;
+    EXPECT_EQ(why.empty(), (c.table & kLoaded) == 0) << c.name;  // a reason when refused
+    why.clear();
+    EXPECT_EQ(prepared_refused(image, &why), (c.table & kPrepared) != 0) << c.name;
+    EXPECT_EQ(why.empty(), (c.table & kPrepared) == 0) << c.name;
   }
 }
 

@@ -1,17 +1,18 @@
-// The compiled table image reader (DecodeTableImage), fed the image of a
-// small dictionary with bytes of it overwritten. The reader must refuse a
-// damaged image with a reason, or give a table that is safe to prepare and
-// convert with (the sanitizers watch every read); an image whose bytes
-// changed must be refused unless its hash is set again to match them; an
-// image left as it was must load and convert exactly like the dictionary
-// loaded from its files.
+// The compiled table image readers (DecodeTableImage, and
+// ViewPreparedTableImage, whose table reads the image in place), fed the
+// image of a small dictionary with bytes of it overwritten. A reader must
+// refuse a damaged image with a reason, or give a table that is safe to
+// prepare and convert with (the sanitizers watch every read); an image
+// whose bytes that the reader uses changed must be refused unless its
+// hashes are set again to match them; an image left as it was must load and
+// convert exactly like the dictionary loaded from its files.
 //
 // Input layout: 1 control byte (bits 0 to 2: the pair, 6 and 7 naming no
 // layout; bit 3: seal the image, that is set its hash to its bytes, so the
 // checks behind the hash are reached), then patches of 4 bytes place and
 // up to 8 bytes data: the place's first byte holds the length (low 3 bits,
 // 1 to 8) and, in its top bit, whether the place counts from the image's
-// start within its first 4 KiB (the header and the first records) rather
+// start within its first 4 KiB (the header and the first word keys) rather
 // than anywhere; the other 3 bytes give the place, little-endian.
 
 #include <algorithm>
@@ -65,10 +66,12 @@ std::string ReadAll(const std::filesystem::path& file) {
 struct Base {
   FixtureDictionary dictionary{Tables()};
   std::string image;
+  std::array<image::ImagePart, image::kImageParts> parts;
   std::uint64_t files_hash = 0;
   Base() {
     image::CompileTableImage(dictionary.path());
     image = ReadAll(dictionary.path() / image::kImageFileName);
+    parts = *image::ReadImageParts(image);
     std::array<std::string, 4> files;
     for (std::size_t f = 0; f < files.size(); ++f) {
       files[f] = ReadAll(dictionary.path() / kDictionaryFileNames[f]);
@@ -80,6 +83,20 @@ struct Base {
 Base& Shared() {
   static Base* base = new Base();  // lives until the process ends
   return *base;
+}
+
+// Which tables read the byte at `place` of the compiled image: bit 0 the
+// table as loaded, bit 1 the prepared one; both for the header, none for
+// the padding between parts.
+int ReadersOf(std::size_t place) {
+  const auto& parts = Shared().parts;
+  if (place < parts[0].offset) return 3;
+  for (std::size_t part = 0; part < parts.size(); ++part) {
+    if (place >= parts[part].offset && place < parts[part].offset + parts[part].bytes) {
+      return (image::LoadedTableReads(part) ? 1 : 0) | (image::PreparedTableReads(part) ? 2 : 0);
+    }
+  }
+  return 0;
 }
 
 const std::u16string& SampleText() {
@@ -146,27 +163,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // saved for each place.
   std::map<std::size_t, char> original;
   for (const auto& [place, byte] : undo) original.try_emplace(place, byte);
-  const bool changed = std::any_of(original.begin(), original.end(), [&](const auto& entry) {
-    return image[entry.first] != entry.second;
-  });
+  // Whether bytes that each table reads changed: bit 0 the table as
+  // loaded, bit 1 the prepared one.
+  int changed_for = 0;
+  for (const auto& [place, byte] : original) {
+    if (image[place] != byte) changed_for |= ReadersOf(place);
+  }
   if (seal) image::SealImage(image);
   std::string why;
   std::unique_ptr<CharTable> table = image::DecodeTableImage(image, base.files_hash, &why);
+  // The prepared table reads the image in place: it converts before the
+  // patches are undone.
+  std::string prepared_why;
+  std::unique_ptr<CharTable> prepared =
+      image::ViewPreparedTableImage(image, nullptr, base.files_hash, &prepared_why);
+  const bool prepared_read = prepared != nullptr;
+  std::u16string prepared_result;
+  if (prepared) {
+    std::u16string text = SampleText();
+    prepared_result = ReadingsByWord(*prepared, text);
+    prepared.reset();
+  }
   for (auto it = undo.rbegin(); it != undo.rend(); ++it) image[it->first] = it->second;
   image.replace(0, start.size(), start);
 
+  if (!prepared_read) {
+    if (prepared_why.empty()) Fail("an image was refused without a reason");
+    if ((changed_for & 2) == 0) Fail("the image as compiled was refused: " + prepared_why);
+  } else if ((changed_for & 2) != 0) {
+    if (!seal) Fail("an image with changed bytes and its old hash was accepted (prepared table)");
+  } else if (prepared_result != Reference(2)) {
+    Fail("the prepared table converts otherwise than the files: " + Show(prepared_result) +
+         ", expected " + Show(Reference(2)));
+  }
   if (!table) {
     if (why.empty()) Fail("an image was refused without a reason");
-    if (!changed) Fail("the image as compiled was refused: " + why);
+    if ((changed_for & 1) == 0) Fail("the image as compiled was refused: " + why);
     return 0;
   }
-  if (changed && !seal) Fail("an image with changed bytes and its old hash was accepted");
+  if ((changed_for & 1) != 0 && !seal) Fail("an image with changed bytes and its old hash was accepted");
   if (pair > 5) {
     PrepareStyle(*table, 2, 0);  // names no layout: leaves the table alone
     return 0;
   }
   const std::u16string result = Convert(*table, pair);
-  if (!changed && result != Reference(pair)) {
+  if ((changed_for & 1) == 0 && result != Reference(pair)) {
     Fail("the image as compiled converts otherwise than the files: " + Show(result) +
          ", expected " + Show(Reference(pair)));
   }

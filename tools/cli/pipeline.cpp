@@ -22,10 +22,18 @@ PinyinPool::PinyinPool(std::filesystem::path folder, std::int16_t char_num,
   if (shared) {
     if (layered_) {
       shared_.emplace(*layered_, shared->Flag0, shared->flag1);
-    } else if (std::unique_ptr<CharTable> table = image::LoadTableImage(folder_)) {
+    } else if (image::ImageTable image =
+                   image::LoadTableImageFor(folder_, shared->Flag0, shared->flag1);
+               image.table) {
       // The folder's table image, made from its files as they are now, spares
-      // parsing them; without one the files are read as the library does.
-      shared_.emplace(std::move(table), shared->Flag0, shared->flag1);
+      // parsing them (and, for its prepared pair, preparing the table);
+      // without one the files are read as the library does.
+      if (image.prepared) {
+        shared_.emplace(std::move(image.table), shared->Flag0, shared->flag1,
+                        SharedTable::Prepared{});
+      } else {
+        shared_.emplace(std::move(image.table), shared->Flag0, shared->flag1);
+      }
       from_image_ = true;
     } else {
       shared_.emplace(folder_, shared->Flag0, shared->flag1);

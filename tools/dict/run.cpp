@@ -160,7 +160,8 @@ void ReportImage(const std::filesystem::path& folder, std::ostream& out) {
   std::error_code error;
   if (!std::filesystem::exists(folder / image::kImageFileName, error)) return;
   std::string why;
-  if (image::LoadTableImage(folder, &why)) {
+  if (image::LoadTableImage(folder, &why) &&
+      image::LoadTableImageFor(folder, image::kPreparedFlag0, image::kPreparedFlag1, &why).table) {
     out << "tolvi-dict: " << image::kImageFileName << " matches the files and is used\n";
   } else {
     out << "tolvi-dict: " << image::kImageFileName << " is not used (" << why
