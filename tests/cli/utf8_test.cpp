@@ -82,6 +82,33 @@ TEST(Utf8DecoderTest, DecodesAndReportsEveryCaseInAnySplit) {
   }
 }
 
+// The same cases among runs of three-byte characters, where the decoder
+// takes two characters at a time, split anywhere.
+TEST(Utf8DecoderTest, DecodesEveryCaseAmongThreeByteCharacters) {
+  const std::string before = "\xE4\xB8\xAD\xE6\x96\x87\xEF\xBC\x8C\xE4\xB8\xAD\xE3\x80\x82";
+  const std::u16string before_units = u"\u4E2D\u6587\uFF0C\u4E2D\u3002";
+  const std::string after = "\xE5\x9B\xBD\xE4\xB8\xAD\xEA\xB0\x80\xE5\x9B\xBD";
+  const std::u16string after_units = u"\u56FD\u4E2D\uAC00\u56FD";
+  for (const DecodeCase& test : kDecodeCases) {
+    const std::string bytes = before + test.bytes + after;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5}, std::size_t{7}, bytes.size()}) {
+      SCOPED_TRACE(std::string(test.name) + ", pieces of " + std::to_string(piece));
+      std::optional<Utf8Error> error;
+      const std::u16string strict = DecodeInPieces(bytes, false, piece, error);
+      if (test.error_offset < 0) {
+        EXPECT_FALSE(error.has_value()) << error->reason;
+        EXPECT_EQ(Show(strict), Show(before_units + test.strict + after_units));
+      } else {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->offset, before.size() + static_cast<std::uint64_t>(test.error_offset));
+        EXPECT_EQ(Show(strict), Show(before_units + test.strict));
+      }
+      EXPECT_EQ(Show(DecodeInPieces(bytes, true, piece, error)),
+                Show(before_units + test.replaced + after_units));
+    }
+  }
+}
+
 TEST(Utf8DecoderTest, CountsReplacementsAndRemembersTheFirst) {
   Utf8Decoder decoder(true);
   std::u16string out;

@@ -51,6 +51,26 @@ std::optional<Utf8Error> Utf8Decoder::Fault(std::uint64_t at, const char* reason
 std::size_t Utf8Decoder::DecodeRun(const unsigned char* data, std::size_t i, std::size_t size,
                                    char16_t*& out) {
   while (i < size) {
+    // Chinese text is mostly three-byte forms: two at a time while the next
+    // six bytes are two lead bytes E1..EC or EE..EF, each followed by two
+    // continuation bytes (E0 and ED need a narrower second byte, and are
+    // left to the rules below).
+    while (i + 6 <= size) {
+      const unsigned a = data[i];
+      const unsigned b = data[i + 3];
+      const bool leads = (a & 0xF0) == 0xE0 && (b & 0xF0) == 0xE0 && a != 0xE0 && a != 0xED &&
+                         b != 0xE0 && b != 0xED;
+      const unsigned continuations = (data[i + 1] & 0xC0) | ((data[i + 2] & 0xC0) >> 2) |
+                                     ((data[i + 4] & 0xC0) >> 4) | ((data[i + 5] & 0xC0) >> 6);
+      if (!leads || continuations != 0xAA) break;
+      out[0] = static_cast<char16_t>(((a & 0x0Fu) << 12) | ((data[i + 1] & 0x3Fu) << 6) |
+                                     (data[i + 2] & 0x3Fu));
+      out[1] = static_cast<char16_t>(((b & 0x0Fu) << 12) | ((data[i + 4] & 0x3Fu) << 6) |
+                                     (data[i + 5] & 0x3Fu));
+      out += 2;
+      i += 6;
+    }
+    if (i >= size) break;
     const unsigned byte = data[i];
     if (byte < 0x80) {
       *out++ = static_cast<char16_t>(byte);
