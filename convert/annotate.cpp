@@ -124,11 +124,11 @@ template <bool kBySyllable>
 class LineWriter {
  public:
   LineWriter(std::size_t length, std::int16_t CharNum)
-      : width_(static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum)),
-        // Reading and character lines together, and their line breaks:
-        // about six units a character.
-        character_line_(kBySyllable ? 4 * length : 0) {
+      : width_(static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum)) {
+    // Reading and character lines together, and their line breaks: about
+    // six units a character.
     out_.reserve(7 * length);
+    if (kBySyllable) character_line_.reserve(4 * length);
   }
 
   // The lines' entries are written here.
@@ -167,8 +167,8 @@ class LineWriter {
     out_.append(pairs_.view());
     pairs_.Clear();
     if (kBySyllable) {
-      character_line_.Add(characters_.view());
-      if (!last) character_line_.Add(u"\r\n", 2);
+      if (!last) characters_.Add(u"\r\n", 2);
+      character_line_.append(characters_.view());
     }
     readings_.Clear();
     characters_.Clear();
@@ -177,7 +177,7 @@ class LineWriter {
 
   // The result; the character line, by syllable, into `Text`.
   std::u16string Take(std::u16string& Text) {
-    if (kBySyllable) Text = character_line_.Take();
+    if (kBySyllable) Text = std::move(character_line_);
     return std::move(out_);
   }
 
@@ -187,7 +187,7 @@ class LineWriter {
   OutputBuffer characters_{512};
   OutputBuffer pairs_{2048};
   std::u16string out_;
-  OutputBuffer character_line_;
+  std::u16string character_line_;
   bool first_ = true;
 };
 
