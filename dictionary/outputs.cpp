@@ -1,6 +1,7 @@
 #include "dictionary/outputs.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -94,35 +95,83 @@ void KeepText(InlineOutput<K>& out, std::uint32_t start, Writer& arena) {
   std::memcpy(out.units.data(), static_cast<const void*>(&in_arena), sizeof in_arena);
 }
 
+// Writes pieces one after another at a place `base` bytes into the
+// records' storage, in fixed moves of kTextPadding units: a piece's move may
+// run up to that many units past its end, which the next piece, the
+// record's own length and flags, or the next record overwrite.
+class RecordWriter {
+ public:
+  explicit RecordWriter(unsigned char* at) : at_(at) {}
+  // REQUIRES: length + kTextPadding units readable from `units`.
+  void Add(const char16_t* units, std::size_t length) {
+    constexpr std::size_t kMove = CharTable::kTextPadding * sizeof(char16_t);
+    for (std::size_t done = 0; done < length; done += CharTable::kTextPadding) {
+      std::memcpy(at_ + 2 * done, units + done, kMove);
+    }
+    at_ += 2 * length;
+  }
+  void Add(char16_t unit) {
+    std::memcpy(at_, &unit, sizeof unit);
+    at_ += sizeof unit;
+  }
+
+ private:
+  unsigned char* at_;
+};
+
+// The word's output, written by `writer` (Writer or RecordWriter): its
+// `kept` syllables, led by their characters in the inline layout.
+template <int N, class W>
+void AddWordText(const CharTable& table, const WordRecord<N>& word, WordKey<N> key,
+                 std::size_t kept, bool inline_layout, bool by_syllable, W& writer) {
+  auto add_syllable = [&](std::size_t i) {
+    writer.Add(table.View(word.Syllables[i]).data(), word.Syllables[i].length);
+  };
+  if (!inline_layout) {
+    for (std::size_t i = 0; i < kept; ++i) add_syllable(i);
+  } else if (by_syllable) {
+    for (std::size_t i = 0; i < kept; ++i) {
+      writer.Add(WordUnit<N>(key, i));
+      add_syllable(i);
+    }
+  } else {
+    for (std::size_t i = 0; i < kept; ++i) writer.Add(WordUnit<N>(key, i));
+    for (std::size_t i = 0; i < kept; ++i) add_syllable(i);
+  }
+}
+
+// Composes every word entry's output. A text that fits its record is
+// written straight into it: composing it in the arena and moving it in
+// would read back, at once, what was just written in pieces, and such a
+// read waits for the pieces to be stored. A record's moves may run over
+// into the next record, which is written after it, so the last record
+// takes the arena's way.
 template <int N>
 void ComposeWords(const CharTable& table, bool inline_layout, bool by_syllable, Writer& arena,
                   std::vector<WordOutput>& outputs) {
   const WordStore<N>& store = table.Store<N>();
-  outputs.resize(store.Words.size());
-  for (std::size_t e = 0; e < store.Words.size(); ++e) {
-    const auto& syllables = store.Words[e].Syllables;
-    const bool space_led_last = BeginsWithSpace(table.View(syllables[N - 1]));
-    const std::uint32_t start = arena.Offset();
-    auto add_syllable = [&](std::size_t i) {
-      arena.Add(table.View(syllables[i]).data(), syllables[i].length);
-    };
-    if (!inline_layout) {
-      const std::size_t count = by_syllable && space_led_last ? N - 1 : N;
-      for (std::size_t i = 0; i < count; ++i) add_syllable(i);
+  const std::size_t entries = store.Words.size();
+  outputs.resize(entries);
+  auto* const records = reinterpret_cast<unsigned char*>(outputs.data());
+  for (std::size_t e = 0; e < entries; ++e) {
+    const WordRecord<N>& word = store.Words[e];
+    const bool space_led_last = BeginsWithSpace(table.View(word.Syllables[N - 1]));
+    // The readings layout drops a space-led last syllable by syllable
+    // only; the inline layout drops it and its character in both forms.
+    const std::size_t kept = (inline_layout || by_syllable) && space_led_last ? N - 1 : N;
+    std::size_t length = inline_layout ? kept : 0;
+    for (std::size_t i = 0; i < kept; ++i) length += word.Syllables[i].length;
+    WordOutput& out = outputs[e];
+    if (length <= WordOutput::kInlineUnits && e + 1 < entries) {
+      RecordWriter writer(records + e * sizeof(WordOutput) + offsetof(WordOutput, units));
+      AddWordText<N>(table, word, store.WordChars[e], kept, inline_layout, by_syllable, writer);
+      out.length = static_cast<std::uint16_t>(length);
+      out.flags = 0;
     } else {
-      const std::size_t kept = space_led_last ? N - 1 : N;
-      const WordKey<N> key = store.WordChars[e];
-      if (by_syllable) {
-        for (std::size_t i = 0; i < kept; ++i) {
-          arena.Add(WordUnit<N>(key, i));
-          add_syllable(i);
-        }
-      } else {
-        for (std::size_t i = 0; i < kept; ++i) arena.Add(WordUnit<N>(key, i));
-        for (std::size_t i = 0; i < kept; ++i) add_syllable(i);
-      }
+      const std::uint32_t start = arena.Offset();
+      AddWordText<N>(table, word, store.WordChars[e], kept, inline_layout, by_syllable, arena);
+      KeepText(out, start, arena);
     }
-    KeepText(outputs[e], start, arena);
   }
 }
 

@@ -1,13 +1,18 @@
 // The composed outputs of the readings and inline layouts belong to the
 // pair last prepared: a converter never writes those of another pair.
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "convert/inline.h"
 #include "convert/readings.h"
+#include "dictionary/outputs.h"
 #include "dictionary/style.h"
+#include "dictionary/text_marks.h"
 #include "tests/dictionary_fixture.h"
 
 namespace tolvi {
@@ -47,6 +52,69 @@ TEST(ComposedOutputs, FollowEveryPreparationAndRefuseAnotherPair) {
   EXPECT_THROW(ReadingsBySyllable(table, text), std::logic_error);
   PrepareStyle(table, 0, 0);
   EXPECT_THROW(ReadingsByWord(table, text), std::logic_error);
+}
+
+// The text a composed record holds, in place or in the output arena.
+template <std::size_t K>
+std::u16string_view TextOf(const InlineOutput<K>& out, const PreparedOutputs& outputs) {
+  if ((out.flags & InlineOutput<K>::kInArena) == 0) {
+    return std::u16string_view(out.units.data(), out.length);
+  }
+  OutputText text;
+  std::memcpy(&text, out.units.data(), sizeof text);
+  return outputs.Text(text);
+}
+
+// What the layout of (Flag0, flag1) writes for word entry e, from the
+// table's styled syllables (outputs.h).
+template <int N>
+std::u16string ExpectedWordText(const CharTable& table, std::size_t e, std::uint8_t Flag0,
+                                std::uint8_t flag1) {
+  const WordStore<N>& store = table.Store<N>();
+  const auto& syllables = store.Words[e].Syllables;
+  const bool space_led = BeginsWithSpace(table.View(syllables[N - 1]));
+  const std::size_t kept = (flag1 == 1 || Flag0 == 1) && space_led ? N - 1 : N;
+  std::u16string chars, text;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto unit = static_cast<char16_t>(store.WordChars[e] >> (16 * i));
+    chars += unit;
+    if (flag1 == 1 && Flag0 == 1) text += unit;
+    text += table.View(syllables[i]);
+  }
+  return flag1 == 1 && Flag0 == 0 ? chars + text : text;
+}
+
+// Word texts of every length around what a record holds (fourteen units),
+// with pieces longer than one fixed move (eight units), one after another
+// in a store, the last entry short: each record holds exactly its entry's
+// text, in place or in the arena, whatever the records beside it hold.
+TEST(ComposedOutputs, EveryWordRecordHoldsItsEntrysText) {
+  const CharTable loaded = LoadFixtureTable({
+      .bi_lines = {u"中一,bcdfghj,klmpqrs#中二,bcdfghjk,lmpqrs#中三,bcdfghjkl,mpqrs#"
+                   u"中四,bcdfghjklm,pqrst#中五,bcd,fg#中六,bcdfgh,jklmpq#中七,b, c",
+                   u"国一,bcdfghjklmpqrstvwx,z#国二,b,c"},
+      .tri_lines = {u"中一二,bcdf,ghjk,lmpqr#中一三,bcdfghjklmpq,r,s#中一四,b,c,d"},
+      .quad_lines = {u"中一二三,bcd,fgh,jkl,mpq#中一二四,bc,df,gh,jk"},
+  });
+  for (const auto& pair : {std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+    CharTable table(loaded);
+    const auto flag0 = static_cast<std::uint8_t>(pair.first);
+    const auto flag1 = static_cast<std::uint8_t>(pair.second);
+    PrepareStyle(table, flag0, flag1);
+    const std::string name = std::to_string(flag0) + "," + std::to_string(flag1);
+    auto check = [&]<int N>(std::integral_constant<int, N>) {
+      const std::vector<WordOutput>& records = table.Outputs.words[N - 2];
+      ASSERT_EQ(records.size(), table.Store<N>().Words.size()) << name;
+      for (std::size_t e = 0; e < records.size(); ++e) {
+        EXPECT_EQ(fixtures::Show(TextOf(records[e], table.Outputs)),
+                  fixtures::Show(ExpectedWordText<N>(table, e, flag0, flag1)))
+            << name << ", " << N << " characters, entry " << e;
+      }
+    };
+    check(std::integral_constant<int, 2>{});
+    check(std::integral_constant<int, 3>{});
+    check(std::integral_constant<int, 4>{});
+  }
 }
 
 }  // namespace
