@@ -20,40 +20,28 @@ inline int ColumnWidth(char16_t c) { return c >= 0x0001 && c <= 0x02FF ? 1 : 2; 
 
 namespace wrap_internal {
 
-// The units of units[0, size) passed in whole blocks while their columns
-// stay short of c, and those columns.
-struct Skipped {
-  std::size_t n;
-  std::size_t w;
-};
-inline Skipped SkipColumns(const char16_t* units, std::size_t size, std::size_t c) {
-  std::size_t n = 0;
-  std::size_t w = 0;
+// The columns of units[0, n): two a unit less one for each narrow one.
+inline std::size_t Columns(const char16_t* units, std::size_t n) {
+  std::size_t i = 0;
+  std::size_t columns = 0;
 #if defined(__SSE2__)
   // A unit is narrow when unit - 1, wrapping, is at most 0x02FE: the
-  // saturating subtraction of 0x02FE then leaves zero. Its columns are 2
-  // less one for narrow, summed over the block's bytes.
+  // saturating subtraction of 0x02FE then leaves zero. A block's columns
+  // are summed over its bytes.
   const __m128i one = _mm_set1_epi16(1);
   const __m128i last_narrow = _mm_set1_epi16(0x02FE);
   const __m128i two = _mm_set1_epi16(2);
-  for (; n + 8 <= size; n += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + n));
+  __m128i sums = _mm_setzero_si128();
+  for (; i + 8 <= n; i += 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
     const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, one), last_narrow);
     const __m128i narrow = _mm_cmpeq_epi16(over, _mm_setzero_si128());
-    const __m128i sums = _mm_sad_epu8(_mm_add_epi16(two, narrow), _mm_setzero_si128());
-    const auto add = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
-    if (w + add >= c) break;
-    w += add;
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_add_epi16(two, narrow), _mm_setzero_si128()));
   }
-#else
-  for (; n + 4 <= size; n += 4) {
-    std::size_t add = 0;
-    for (std::size_t k = 0; k < 4; ++k) add += static_cast<std::size_t>(ColumnWidth(units[n + k]));
-    if (w + add >= c) break;
-    w += add;
-  }
+  columns = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 #endif
-  return {n, w};
+  for (; i < n; ++i) columns += static_cast<std::size_t>(ColumnWidth(units[i]));
+  return columns;
 }
 
 }  // namespace wrap_internal
@@ -92,17 +80,21 @@ void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width
     }
     // The characters that fill c columns; a wide one that straddles the cut
     // stays here and the reading piece takes one more unit to cover it.
-    // Eight (else four) units at a time while they stay short of c
-    // columns: no cut can fall among them.
-    auto [n, w] = wrap_internal::SkipColumns(t.data() + q, t.size() - q, c);
-    while (q + n < t.size()) {
+    // A unit takes one or two columns, so half as many units as columns
+    // left never fill more than them: those are summed at once, as often
+    // as two columns or more are left, and the rest taken one by one.
+    std::size_t n = 0;
+    std::size_t w = 0;
+    while (c - w >= 2 && q + n < t.size()) {
+      const std::size_t left = t.size() - q - n;
+      const std::size_t m = (c - w) / 2 < left ? (c - w) / 2 : left;
+      w += wrap_internal::Columns(t.data() + q + n, m);
+      n += m;
+    }
+    while (w < c && q + n < t.size()) {
       w += static_cast<std::size_t>(ColumnWidth(t[q + n]));
       ++n;
-      if (w == c) break;
-      if (w == c + 1) {
-        ++c;
-        break;
-      }
+      if (w == c + 1) ++c;
     }
     emit(r.substr(p, c), t.substr(q, n));
     p += c;
