@@ -76,10 +76,11 @@ std::optional<LineCuts> PinyinPool::LineCutsFor(std::uint8_t Flag0, std::uint8_t
   return cuts;
 }
 
-const Utf8Layout* PinyinPool::DirectUtf8(bool make) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!utf8_ && make && shared_ && (shared_->flag1() == 1 || shared_->flag1() == 2)) {
+const Utf8Layout* PinyinPool::MakeDirectUtf8() {
+  std::lock_guard<std::mutex> lock(utf8_mutex_);
+  if (!utf8_ && shared_ && (shared_->flag1() == 1 || shared_->flag1() == 2)) {
     utf8_ = std::make_unique<Utf8Layout>(*shared_->Table());
+    utf8_ready_.store(utf8_.get(), std::memory_order_release);
   }
   return utf8_.get();
 }
@@ -91,26 +92,26 @@ namespace {
 // input whose first batch is at least that long.
 constexpr std::size_t kDirectUtf8AfterUnits = std::size_t{1} << 18;
 
-// Settings that write the batches straight as UTF-8 when that pays for the
-// input whose first batch is `first`.
-void ChooseDirectUtf8(StreamSettings& settings, PinyinPool& pool, const Batch& first) {
-  if (settings.convert.utf8 != nullptr || !MayWriteUtf8Directly(settings.convert)) return;
-  const bool long_input = !first.last || first.text.size() >= kDirectUtf8AfterUnits;
-  const Utf8Layout* utf8 = pool.DirectUtf8(long_input);
-  if (utf8 != nullptr && utf8->Flag0() == settings.convert.Flag0 &&
-      utf8->flag1() == settings.convert.flag1) {
-    settings.convert.utf8 = utf8;
-  }
+// Whether the input whose first batch is `first` should be written straight
+// as UTF-8 and the pool has not made the forms for it yet.
+bool ShouldMakeDirectUtf8(const StreamSettings& settings, const PinyinPool& pool,
+                          const Batch& first) {
+  return MayWriteUtf8Directly(settings.convert) && pool.DirectUtf8() == nullptr &&
+         (!first.last || first.text.size() >= kDirectUtf8AfterUnits);
 }
 
-std::string ConvertOne(const StreamSettings& settings, Pinyin& pinyin, Batch& batch,
-                       std::size_t* unpaired, bool* capital_after) {
-  if (settings.convert_batch) return settings.convert_batch(pinyin, batch, settings.convert, unpaired);
-  return ConvertBatch(pinyin, batch, settings.convert, unpaired, capital_after);
+// Converts `batch` as `settings` say, written straight as UTF-8 by `utf8`
+// when it is set (ConvertBatch takes it only for its own pair).
+std::string ConvertOne(const StreamSettings& settings, const Utf8Layout* utf8, Pinyin& pinyin,
+                       Batch& batch, std::size_t* unpaired, bool* capital_after) {
+  ConvertSettings convert = settings.convert;
+  if (convert.utf8 == nullptr) convert.utf8 = utf8;
+  if (settings.convert_batch) return settings.convert_batch(pinyin, batch, convert, unpaired);
+  return ConvertBatch(pinyin, batch, convert, unpaired, capital_after);
 }
 
 StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool& pool,
-                                StreamSettings settings,
+                                const StreamSettings& settings,
                                 const std::function<void(std::uint64_t)>& progress) {
   StreamStats stats;
   stats.workers = 1;
@@ -120,9 +121,10 @@ StreamStats ConvertOnThisThread(BatchReader& reader, ByteSink& sink, PinyinPool&
   try {
     while (reader.Next(batch)) {
       if (progress) progress(reader.bytes_read());
-      if (stats.batches == 0) ChooseDirectUtf8(settings, pool, batch);
+      if (stats.batches == 0 && ShouldMakeDirectUtf8(settings, pool, batch)) pool.MakeDirectUtf8();
       batch.capital_pending = capital;
-      sink.Write(ConvertOne(settings, *pinyin, batch, &stats.unpaired, &capital));
+      sink.Write(
+          ConvertOne(settings, pool.DirectUtf8(), *pinyin, batch, &stats.unpaired, &capital));
       ++stats.batches;
     }
   } catch (...) {
@@ -291,7 +293,8 @@ void Work(WorkQueue& queue, OrderedResults& results, PinyinPool& pool,
       try {
         std::size_t unpaired = 0;
         Outcome outcome;
-        outcome.bytes = ConvertOne(settings, *pinyin, batch, &unpaired, &outcome.capital_after);
+        outcome.bytes = ConvertOne(settings, pool.DirectUtf8(), *pinyin, batch, &unpaired,
+                                   &outcome.capital_after);
         results.Put(index, std::move(outcome), unpaired);
       } catch (...) {
         results.Fail(index, std::current_exception());
@@ -324,6 +327,7 @@ class ParallelStream {
     }
     queue_.Close(failure != nullptr);
     for (std::thread& worker : workers_) worker.join();
+    if (maker_.joinable()) maker_.join();
     if (own_) pool_.Release(std::move(own_));
     if (failure) std::rethrow_exception(failure);
     StreamStats stats;
@@ -358,9 +362,21 @@ class ParallelStream {
   }
 
   void Submit(Batch batch) {
-    // Before the first batch is queued, so before any worker reads the
-    // settings.
-    if (submitted_ == 0) ChooseDirectUtf8(settings_, pool_, batch);
+    if (submitted_ == 0 && ShouldMakeDirectUtf8(settings_, pool_, batch)) {
+      // Made beside the first batches, which are converted the usual way
+      // until the forms are there: every batch gives the same bytes either
+      // way. Without them (no memory) every batch is.
+      try {
+        maker_ = std::thread([this] {
+          try {
+            pool_.MakeDirectUtf8();
+          } catch (...) {
+          }
+        });
+      } catch (...) {
+        // No thread for it: the batches are converted the usual way.
+      }
+    }
     if (submitted_ == 0 && batch.last) {
       // The whole input is one batch: it is converted on this thread as it
       // is written, and no worker is started for it.
@@ -386,7 +402,8 @@ class ParallelStream {
       Batch& batch = *outcome.deferred;
       batch.capital_pending = capital_;
       std::size_t unpaired = 0;
-      outcome.bytes = ConvertOne(settings_, *own_, batch, &unpaired, &outcome.capital_after);
+      outcome.bytes = ConvertOne(settings_, pool_.DirectUtf8(), *own_, batch, &unpaired,
+                                 &outcome.capital_after);
       results_.AddUnpaired(unpaired);
     }
     capital_ = outcome.capital_after;
@@ -397,11 +414,12 @@ class ParallelStream {
   BatchReader& reader_;
   ByteSink& sink_;
   PinyinPool& pool_;
-  StreamSettings settings_;
+  const StreamSettings& settings_;
   const std::uint64_t limit_;
   OrderedResults results_;
   WorkQueue queue_;
   std::vector<std::thread> workers_;
+  std::thread maker_;  // makes the pool's UTF-8 forms, when they pay
   std::uint64_t submitted_ = 0;
   std::uint64_t written_ = 0;
   std::unique_ptr<Pinyin> own_;  // for the batches converted in order

@@ -12,6 +12,7 @@
 #ifndef TOLVI_TOOLS_CLI_PIPELINE_H_
 #define TOLVI_TOOLS_CLI_PIPELINE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -68,11 +69,14 @@ class PinyinPool {
   // `shared`.
   const SharedTable* Shared() const { return shared_ ? &*shared_ : nullptr; }
 
-  // The UTF-8 forms of the shared table's outputs (utf8_layout.h): made on
-  // the first call with `make`, afterwards returned by every call; nullptr
-  // before that, and for a pool without a shared table or whose pair is
-  // not a readings or inline layout.
-  const Utf8Layout* DirectUtf8(bool make);
+  // The UTF-8 forms of the shared table's outputs (utf8_layout.h) once
+  // MakeDirectUtf8 has made them; nullptr before. Thread-safe, never waits.
+  const Utf8Layout* DirectUtf8() const { return utf8_ready_.load(std::memory_order_acquire); }
+  // Makes them, unless made already (a call on another thread meanwhile
+  // waits for this one), and returns DirectUtf8(): nullptr for a pool
+  // without a shared table or whose pair is not a readings or inline
+  // layout. Throws std::bad_alloc.
+  const Utf8Layout* MakeDirectUtf8();
 
  private:
   std::filesystem::path folder_;
@@ -82,7 +86,9 @@ class PinyinPool {
   bool from_image_ = false;  // shared_ was made from the folder's table image
   std::mutex mutex_;
   std::vector<std::unique_ptr<Pinyin>> idle_;
+  std::mutex utf8_mutex_;  // held while the UTF-8 forms are made
   std::unique_ptr<Utf8Layout> utf8_;
+  std::atomic<const Utf8Layout*> utf8_ready_{nullptr};
 };
 
 // Converts one batch; ConvertBatch unless a test puts another in its place.
