@@ -6,22 +6,6 @@ namespace tolvi {
 
 CharTable::CharTable() { records_.resize(kSize); }
 
-PreparedOutputs::PreparedOutputs(const PreparedOutputs& other)
-    : ready(other.ready),
-      Flag0(other.Flag0),
-      flag1(other.flag1),
-      words(other.words),
-      centred_words(other.centred_words),
-      arena(other.arena) {
-  auto copy = [](const std::unique_ptr<UnitOutput[]>& from, std::unique_ptr<UnitOutput[]>& to) {
-    if (!from) return;
-    to = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
-    std::copy(from.get(), from.get() + CharTable::kSize, to.get());
-  };
-  copy(other.units, units);
-  copy(other.centred, centred);
-}
-
 CharTable::CharTable(const CharTable& other)
     : Outputs(other.Outputs),
       OneCharReadingCodes(other.OneCharReadingCodes),

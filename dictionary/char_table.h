@@ -141,6 +141,10 @@ class TableArray {
     viewed_ = true;
   }
   bool viewed() const { return viewed_; }
+  // As the unique_ptr<T[]> some of these arrays once were: the first
+  // element, and whether there is one.
+  const T* get() const { return data_; }
+  explicit operator bool() const { return size_ != 0; }
 
   const T* data() const { return data_; }
   std::size_t size() const { return size_; }
@@ -309,14 +313,14 @@ struct PreparedOutputs {
   bool ready = false;
   std::uint8_t Flag0 = 0;
   std::uint8_t flag1 = 0;
-  std::unique_ptr<UnitOutput[]> units;             // kSize records, or null
-  std::array<std::vector<WordOutput>, 3> words;    // entries of the 2-, 3-, 4-character stores
-  std::unique_ptr<UnitOutput[]> centred;           // kSize records, or null
-  std::array<std::vector<WordOutput>, 3> centred_words;
-  std::vector<char16_t> arena;                     // CharTable::kTextPadding spare units at its end
+  TableArray<UnitOutput> units;                    // kSize records, or none
+  std::array<TableArray<WordOutput>, 3> words;     // entries of the 2-, 3-, 4-character stores
+  TableArray<UnitOutput> centred;                  // kSize records, or none
+  std::array<TableArray<WordOutput>, 3> centred_words;
+  TableArray<char16_t> arena;                      // CharTable::kTextPadding spare units at its end
 
   PreparedOutputs() = default;
-  PreparedOutputs(const PreparedOutputs& other);
+  PreparedOutputs(const PreparedOutputs& other) = default;
   PreparedOutputs& operator=(const PreparedOutputs&) = delete;
   PreparedOutputs(PreparedOutputs&&) noexcept = default;
   PreparedOutputs& operator=(PreparedOutputs&&) noexcept = default;
@@ -531,7 +535,9 @@ class CharTable {
     return records_.viewed() && arena_.viewed() && bi_.WordChars.viewed() &&
            bi_.Words.viewed() && tri_.Words.viewed() && quad_.Words.viewed() && pairs_.viewed() &&
            tri_index_.viewed() && quad_index_.viewed() && pair_filter_.viewed() &&
-           longer_filter_.viewed();
+           longer_filter_.viewed() &&
+           (!Outputs.ready || (Outputs.units.viewed() && Outputs.words[0].viewed() &&
+                               Outputs.arena.viewed()));
   }
 
   // Written by the style preparation (ComposeOutputs, outputs.h).
@@ -543,6 +549,10 @@ class CharTable {
 
  private:
   friend class TableImageParts;
+  // A table without even its records, which the table image then gives
+  // (a fresh table's 2.4 MB of empty records would only be thrown away).
+  struct Unfilled {};
+  explicit CharTable(Unfilled) {}
   static constexpr int kFilterBits = 21;        // 256 KB of filter bits
   static constexpr int kLongerFilterBits = 19;  // 64 KB
   void MakeRoom(TextRef& text, std::uint32_t length);

@@ -148,7 +148,7 @@ void AddWordText(const CharTable& table, const WordRecord<N>& word, WordKey<N> k
 // takes the arena's way.
 template <int N>
 void ComposeWords(const CharTable& table, bool inline_layout, bool by_syllable, Writer& arena,
-                  std::vector<WordOutput>& outputs) {
+                  TableArray<WordOutput>& outputs) {
   const WordStore<N>& store = table.Store<N>();
   const std::size_t entries = store.Words.size();
   outputs.resize(entries);
@@ -204,8 +204,8 @@ std::u16string_view Padded(std::u16string& piece) {
 // (convert/annotate.cpp, AddEntries).
 template <int N>
 void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& arena,
-                           std::u16string& piece, std::vector<WordOutput>& readings,
-                           std::vector<WordOutput>& centred) {
+                           std::u16string& piece, TableArray<WordOutput>& readings,
+                           TableArray<WordOutput>& centred) {
   const WordStore<N>& store = table.Store<N>();
   readings.resize(store.Words.size());
   centred.resize(store.Words.size());
@@ -246,7 +246,7 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   outputs.ready = false;  // until every part is composed
   if (Flag0 > 1 || (flag1 != 1 && flag1 != 2)) return;
   const bool inline_layout = flag1 == 1;
-  if (!outputs.units) outputs.units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+  if (!outputs.units) outputs.units.resize(CharTable::kSize);
   // Room for the longest unit texts, every word text and the padding; a
   // unit's text goes to the arena only when it does not fit its record.
   std::size_t long_units = 0;
@@ -303,9 +303,9 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
   PreparedOutputs& outputs = table.Outputs;
   outputs.ready = false;  // until every part is composed
   if (Flag0 > 1) return;
-  if (!outputs.units) outputs.units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+  if (!outputs.units) outputs.units.resize(CharTable::kSize);
   if (!outputs.centred) {
-    outputs.centred = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
+    outputs.centred.resize(CharTable::kSize);
   }
   // A unit's reading and its centred character go to the arena only when
   // they do not fit a record; the centred one is shorter than the reading.

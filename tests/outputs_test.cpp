@@ -103,7 +103,7 @@ TEST(ComposedOutputs, EveryWordRecordHoldsItsEntrysText) {
     PrepareStyle(table, flag0, flag1);
     const std::string name = std::to_string(flag0) + "," + std::to_string(flag1);
     auto check = [&]<int N>(std::integral_constant<int, N>) {
-      const std::vector<WordOutput>& records = table.Outputs.words[N - 2];
+      const auto& records = table.Outputs.words[N - 2];
       ASSERT_EQ(records.size(), table.Store<N>().Words.size()) << name;
       for (std::size_t e = 0; e < records.size(); ++e) {
         EXPECT_EQ(fixtures::Show(TextOf(records[e], table.Outputs)),

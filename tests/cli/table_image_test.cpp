@@ -98,8 +98,15 @@ std::uint64_t FilesHash(const std::filesystem::path& folder) {
 TEST(TableImage, APreparedTableWrittenCopiesWhatItWrites) {
   FixtureDictionary dictionary(Tables());
   CompileTableImage(dictionary.path());
-  const std::string image = ReadFile(dictionary.path() / kImageFileName);
-  const std::string before = image;
+  const std::string before = ReadFile(dictionary.path() / kImageFileName);
+  // Aligned as a mapped file is, so that every part can be viewed.
+  struct Free {
+    void operator()(char* p) const { ::operator delete(p, std::align_val_t{64}); }
+  };
+  const std::unique_ptr<char, Free> aligned(
+      static_cast<char*>(::operator new(before.size(), std::align_val_t{64})));
+  std::memcpy(aligned.get(), before.data(), before.size());
+  const std::string_view image(aligned.get(), before.size());
   std::string why;
   std::unique_ptr<CharTable> table =
       ViewPreparedTableImage(image, nullptr, FilesHash(dictionary.path()), &why);

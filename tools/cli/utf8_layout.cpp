@@ -108,7 +108,7 @@ Utf8Layout::Utf8Layout(const CharTable& table) : table_(table) {
     MakePiece(TextOf(outputs.units[unit], outputs), 1, arena_, bytes_per_unit_, units_[unit]);
   }
   for (std::size_t n = 0; n < 3; ++n) {
-    const std::vector<WordOutput>& words = outputs.words[n];
+    const auto& words = outputs.words[n];
     words_[n].resize(words.size());
     for (std::size_t entry = 0; entry < words.size(); ++entry) {
       MakePiece(TextOf(words[entry], outputs), n + 2, arena_, bytes_per_unit_, words_[n][entry]);

@@ -88,6 +88,9 @@ class TableImageParts {
     return (std::size_t{1} << CharTable::kLongerFilterBits) / 64;
   }
   static std::uint64_t SlotSizes() { return sizeof(PairSlot) | sizeof(LongSlot) << 8; }
+  static std::unique_ptr<CharTable> Unfilled() {
+    return std::unique_ptr<CharTable>(new CharTable(CharTable::Unfilled{}));
+  }
   static void Keep(CharTable& table, std::shared_ptr<const void> keep) {
     table.backing_ = std::move(keep);
   }
@@ -144,7 +147,8 @@ class TableImageParts {
   // padding the writers read past it, inside the output arena.
   static std::string CheckOutputs(const CharTable& table) {
     const PreparedOutputs& outputs = table.Outputs;
-    if (!outputs.units || outputs.words[0].size() != table.bi_.Words.size() ||
+    if (outputs.units.size() != CharTable::kSize ||
+        outputs.words[0].size() != table.bi_.Words.size() ||
         outputs.words[1].size() != table.tri_.Words.size() ||
         outputs.words[2].size() != table.quad_.Words.size()) {
       return "the composed outputs do not match the words";
@@ -389,7 +393,7 @@ std::unique_ptr<CharTable> MakeTable(std::string_view image, const Header& heade
     if (why) *why = "the image is damaged (its bytes do not match its hash)";
     return nullptr;
   }
-  auto table = std::make_unique<CharTable>();
+  std::unique_ptr<CharTable> table = TableImageParts::Unfilled();
   TableImageParts::ForEachArray(*table, prepared, [&](ImagePartId part, auto& array) {
     Place(array, image, header, part, view);
   });
@@ -400,13 +404,11 @@ std::unique_ptr<CharTable> MakeTable(std::string_view image, const Header& heade
   std::string fault = TableImageParts::Check(*table);
   if (fault.empty() && prepared) {
     PreparedOutputs& outputs = table->Outputs;
-    outputs.units = std::make_unique_for_overwrite<UnitOutput[]>(CharTable::kSize);
-    std::memcpy(static_cast<void*>(outputs.units.get()), PartData(image, header, kUnitOutputsPart),
-                CharTable::kSize * sizeof(UnitOutput));
+    Place(outputs.units, image, header, kUnitOutputsPart, view);
     for (std::size_t n = 0; n < 3; ++n) {
-      Place(outputs.words[n], image, header, kBiOutputsPart + n, false);
+      Place(outputs.words[n], image, header, kBiOutputsPart + n, view);
     }
-    Place(outputs.arena, image, header, kOutputArenaPart, false);
+    Place(outputs.arena, image, header, kOutputArenaPart, view);
     outputs.Flag0 = kPreparedFlag0;
     outputs.flag1 = kPreparedFlag1;
     outputs.ready = true;
