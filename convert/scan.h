@@ -148,28 +148,29 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   // Every position as a unit alone, and the few that the two-unit filter
   // lets through listed without a branch.
   std::uint16_t listed[kBlock];
+  std::uint64_t hashes[kBlock];  // of the listed positions' pairs
   std::size_t count_listed = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const char16_t* const at = text + from + k;
     pieces[k] = ComposedPiece{units + *at, 0, 1};
+    const std::uint64_t hash = CharTable::PairHash(LoadKey<2>(at));
     listed[count_listed] = static_cast<std::uint16_t>(k);
-    count_listed += static_cast<std::size_t>(table.PairMayStart(LoadKey<2>(at)));
+    hashes[count_listed] = hash;
+    count_listed += static_cast<std::size_t>(table.PairMayStartOfHash(hash));
   }
   // The listed ones looked up in the two-unit index; those where a longer
   // word begins with the same two units listed again.
   // Each lookup pass is preceded by a pass that only starts its loads: a
   // lookup's own work is long enough that few of them would overlap, and
   // the indexes are larger than the processor's nearer caches.
-  for (std::size_t i = 0; i < count_listed; ++i) {
-    table.PrefetchPairSlot(LoadKey<2>(text + from + listed[i]));
-  }
+  for (std::size_t i = 0; i < count_listed; ++i) table.PrefetchPairSlotOfHash(hashes[i]);
   const WordOutput* const pairs = outputs.words[0].data();
   std::uint16_t longer[kBlock];
   std::uint32_t longer_info[kBlock];
   std::size_t count_longer = 0;
   for (std::size_t i = 0; i < count_listed; ++i) {
     const std::size_t k = listed[i];
-    const std::uint32_t info = table.PairInfoUnbranched(LoadKey<2>(text + from + k));
+    const std::uint32_t info = table.PairInfoUnbranched(LoadKey<2>(text + from + k), hashes[i]);
     const std::uint32_t pair = info & CharTable::kBiIndexMask;
     // The word's record or the unit's, chosen by masks (entry 0 stands in
     // for a unit's, so that the address is always within the store).

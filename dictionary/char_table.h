@@ -249,8 +249,9 @@ class KeyIndex {
   // Whether the slots view memory the index does not own (TableArray).
   bool viewed() const { return slots_.viewed(); }
   // Where the search for `key` begins, for a prefetch.
-  const void* FirstSlot(Key key) const {
-    return slots_.data() + static_cast<std::size_t>(Hash(key) & mask_);
+  const void* FirstSlot(Key key) const { return FirstSlotOfHash(Hash(key)); }
+  const void* FirstSlotOfHash(std::uint64_t hash) const {
+    return slots_.data() + static_cast<std::size_t>(hash & mask_);
   }
   static std::uint64_t Hash(std::uint64_t key) {
     key ^= key >> 31;
@@ -473,9 +474,22 @@ class CharTable {
   }
   // Whether the filter lets `pair` through: when not, PairInfo(pair) is 0.
   // No branch.
-  bool PairMayStart(std::uint32_t pair) const {
-    const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
+  bool PairMayStart(std::uint32_t pair) const { return PairMayStartOfHash(PairHash(pair)); }
+  // The same parts for a scan that hashes each pair once: the pair's hash,
+  // and the filter, the index's first slot and PairInfoUnbranched from it.
+  static std::uint64_t PairHash(std::uint32_t pair) { return KeyIndex<std::uint32_t>::Hash(pair); }
+  bool PairMayStartOfHash(std::uint64_t hash) const {
+    const std::uint64_t bit = hash >> (64 - kFilterBits);
     return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
+  }
+  void PrefetchPairSlotOfHash(std::uint64_t hash) const { Prefetch(pairs_.FirstSlotOfHash(hash)); }
+  std::uint32_t PairInfoUnbranched(std::uint32_t pair, std::uint64_t hash) const {
+    bool settled = true;
+    const std::uint32_t found = pairs_.FindNear(pair, hash, settled);
+    if (!settled) [[unlikely]] {
+      return pairs_.Find(pair);
+    }
+    return found;
   }
   // Whether the three- or four-unit key may be in its index: when not,
   // FindLonger of it is 0. No branch.
