@@ -61,7 +61,7 @@ std::u16string_view TextOf(const InlineOutput<K>& out, const PreparedOutputs& ou
     return std::u16string_view(out.units.data(), out.length);
   }
   OutputText text;
-  std::memcpy(&text, out.units.data(), sizeof text);
+  std::memcpy(static_cast<void*>(&text), out.units.data(), sizeof text);
   return outputs.Text(text);
 }
 
