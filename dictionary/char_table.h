@@ -169,13 +169,15 @@ class TableArray {
   }
 
  private:
+  // Called on every write, so kept small enough to be inlined: the copy of
+  // a viewed array is a call of its own.
   T* Own() {
-    if (viewed_) [[unlikely]] {
-      owned_.assign(data_, data_ + size_);
-      viewed_ = false;
-      Sync();
-    }
+    if (viewed_) [[unlikely]] TakeOwnership();
     return data_;
+  }
+  void TakeOwnership() {
+    owned_.assign(data_, data_ + size_);
+    Sync();
   }
   template <class F>
   void Edit(F&& f) {
