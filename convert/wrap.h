@@ -20,28 +20,50 @@ inline int ColumnWidth(char16_t c) { return c >= 0x0001 && c <= 0x02FF ? 1 : 2; 
 
 namespace wrap_internal {
 
-// The columns of units[0, n): two a unit less one for each narrow one.
-inline std::size_t Columns(const char16_t* units, std::size_t n) {
-  std::size_t i = 0;
-  std::size_t columns = 0;
+// The units of units[0, size) that first fill c columns or more (the last
+// may straddle the c-th column: their columns are then c + 1), and their
+// columns; all of them when they fill fewer. REQUIRES: c >= 1.
+struct Filled {
+  std::size_t n;
+  std::size_t w;
+};
+inline Filled FillColumns(const char16_t* units, std::size_t size, std::size_t c) {
+  std::size_t n = 0;
+  std::size_t w = 0;
 #if defined(__SSE2__)
-  // A unit is narrow when unit - 1, wrapping, is at most 0x02FE: the
-  // saturating subtraction of 0x02FE then leaves zero. A block's columns
-  // are summed over its bytes.
-  const __m128i one = _mm_set1_epi16(1);
-  const __m128i last_narrow = _mm_set1_epi16(0x02FE);
-  const __m128i two = _mm_set1_epi16(2);
-  __m128i sums = _mm_setzero_si128();
-  for (; i + 8 <= n; i += 8) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-    const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, one), last_narrow);
-    const __m128i narrow = _mm_cmpeq_epi16(over, _mm_setzero_si128());
-    sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_add_epi16(two, narrow), _mm_setzero_si128()));
+  // Eight units at a time: their columns (a unit is narrow when unit - 1,
+  // wrapping, is at most 0x02FE, which the saturating subtraction of 0x02FE
+  // leaves zero), summed lane by lane onto the columns before them, and the
+  // first lane that reaches c. Sums stay below 2^15 while c does.
+  if (c < 0x4000) {
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i last_narrow = _mm_set1_epi16(0x02FE);
+    const __m128i two = _mm_set1_epi16(2);
+    const __m128i short_of_c = _mm_set1_epi16(static_cast<short>(c - 1));
+    const __m128i exactly_c = _mm_set1_epi16(static_cast<short>(c));
+    __m128i before = _mm_setzero_si128();  // the columns before the block, in every lane
+    for (; n + 8 <= size; n += 8) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + n));
+      const __m128i over = _mm_subs_epu16(_mm_sub_epi16(block, one), last_narrow);
+      __m128i sums = _mm_add_epi16(two, _mm_cmpeq_epi16(over, _mm_setzero_si128()));
+      sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 2));
+      sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 4));
+      sums = _mm_add_epi16(sums, _mm_slli_si128(sums, 8));
+      sums = _mm_add_epi16(sums, before);
+      const auto reached =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(sums, short_of_c)));
+      if (reached != 0) {
+        const auto lane = static_cast<unsigned>(__builtin_ctz(reached));  // twice the lane
+        const auto exact = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(sums, exactly_c)));
+        return {n + lane / 2 + 1, ((exact >> lane) & 1u) != 0 ? c : c + 1};
+      }
+      before = _mm_shuffle_epi32(_mm_shufflehi_epi16(sums, 0xFF), 0xFF);
+    }
+    w = static_cast<std::size_t>(_mm_extract_epi16(before, 0));
   }
-  columns = static_cast<std::size_t>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 #endif
-  for (; i < n; ++i) columns += static_cast<std::size_t>(ColumnWidth(units[i]));
-  return columns;
+  while (n < size && w < c) w += static_cast<std::size_t>(ColumnWidth(units[n++]));
+  return {n, w};
 }
 
 }  // namespace wrap_internal
@@ -80,22 +102,8 @@ void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width
     }
     // The characters that fill c columns; a wide one that straddles the cut
     // stays here and the reading piece takes one more unit to cover it.
-    // A unit takes one or two columns, so half as many units as columns
-    // left never fill more than them: those are summed at once, as often
-    // as two columns or more are left, and the rest taken one by one.
-    std::size_t n = 0;
-    std::size_t w = 0;
-    while (c - w >= 2 && q + n < t.size()) {
-      const std::size_t left = t.size() - q - n;
-      const std::size_t m = (c - w) / 2 < left ? (c - w) / 2 : left;
-      w += wrap_internal::Columns(t.data() + q + n, m);
-      n += m;
-    }
-    while (w < c && q + n < t.size()) {
-      w += static_cast<std::size_t>(ColumnWidth(t[q + n]));
-      ++n;
-      if (w == c + 1) ++c;
-    }
+    const auto [n, w] = wrap_internal::FillColumns(t.data() + q, t.size() - q, c);
+    if (w == c + 1) ++c;
     emit(r.substr(p, c), t.substr(q, n));
     p += c;
     q += n;

@@ -2,6 +2,11 @@
 
 #include "convert/wrap.h"
 
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/dictionary_fixture.h"
@@ -60,6 +65,51 @@ TEST(WrapLinePairs, UnitZeroCountsAsWide) {
       std::u16string(u"abcdefghij", 10) + std::u16string(1, u'\0') + u"z";
   EXPECT_EQ(WrapLinePairs(std::u16string(13, u' '), characters, 11),
             std::u16string(12, u' ') + u"\r\n" + characters.substr(0, 11) + u"\r\n \r\nz");
+}
+
+// The pieces by the rule, one unit at a time: the reference for the
+// cutting, which counts columns eight units at a time.
+std::vector<std::u16string> CutOneByOne(std::u16string_view r, std::u16string_view t,
+                                        std::size_t width) {
+  std::vector<std::u16string> pieces;
+  std::size_t p = 0;
+  std::size_t q = 0;
+  while (r.size() > width && p + width < r.size()) {
+    std::size_t c = width;
+    while (c > 0 && r[p + c - 1] != u' ') --c;
+    if (c == 0) c = width;
+    std::size_t n = 0;
+    std::size_t w = 0;
+    while (q + n < t.size() && w < c) w += static_cast<std::size_t>(ColumnWidth(t[q + n++]));
+    if (w == c + 1) ++c;
+    pieces.emplace_back(r.substr(p, c));
+    pieces.emplace_back(t.substr(q, n));
+    p += c;
+    q += n;
+  }
+  pieces.emplace_back(r.substr(p));
+  pieces.emplace_back(t.substr(q));
+  return pieces;
+}
+
+TEST(CutLinePair, CountsEveryUnitsColumnsAsTheRuleSays) {
+  // The units on both sides of the narrow range's ends, in any lane.
+  const std::u16string units = std::u16string(1, u'\0') + u"\u0001\u02FF\u0300\uFFFFa\u4E2D ";
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string reading;
+    std::u16string characters;
+    for (std::size_t i = random() % 200; i > 0; --i) reading += random() % 5 == 0 ? u' ' : u'x';
+    for (std::size_t i = random() % 150; i > 0; --i) characters += units[random() % units.size()];
+    const std::size_t width = 11 + random() % 60;
+    std::vector<std::u16string> pieces;
+    CutLinePair(reading, characters, width, [&](std::u16string_view r, std::u16string_view t) {
+      pieces.emplace_back(r);
+      pieces.emplace_back(t);
+    });
+    ASSERT_EQ(pieces, CutOneByOne(reading, characters, width))
+        << "width " << width << ": " << Show(characters);
+  }
 }
 
 }  // namespace
