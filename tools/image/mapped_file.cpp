@@ -54,11 +54,10 @@ std::optional<MappedFile> MappedFile::Open(const std::filesystem::path& file,
   }
   result.size_ = static_cast<std::size_t>(info.st_size);
   if (result.size_ > 0) {
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;  // one call maps every page instead of a fault per page
-#endif
-    void* address = mmap(nullptr, result.size_, PROT_READ, flags, fd, 0);
+    // Not populated: a table image holds two tables and a run reads one,
+    // and a fault on a page in the page cache maps its neighbours too, so
+    // mapping pages as they are read is as fast and leaves the rest out.
+    void* address = mmap(nullptr, result.size_, PROT_READ, MAP_PRIVATE, fd, 0);
     if (address == MAP_FAILED) {
       close(fd);
       return std::nullopt;
