@@ -96,6 +96,8 @@ test_folder() {
     status=$?
     check "$name: the native command succeeds" test "$expected_status" = 0
     same "$name" "$work/expected" "$expected_status" "$work/actual" "$status"
+    # What the program said, when it did not succeed as the native one did.
+    [ "$status" = "$expected_status" ] || sed -n '1,5s/^/  stderr: /p' "$work/errors"
   done
 
   # CR LF stays CR LF, LF stays LF, as the sample has them.
