@@ -14,30 +14,45 @@ namespace {
 
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 
-// Writes texts one after another into room sized beforehand. Every text of
-// the table can be read kTextPadding units from its start and the room has
-// as many spare units, so short texts are copied in fixed-size moves.
+// Writes texts one after another into the output arena, which grows as
+// they need (twice the room each time, so a preparation after the first
+// seldom grows it). Every text of the table can be read kTextPadding units
+// from its start and the room keeps as many spare units, and a record's
+// worth more for KeepText, so short texts are copied in fixed-size moves.
 class Writer {
  public:
-  explicit Writer(char16_t* at) : start_(at), at_(at) {}
-  std::uint32_t Offset() const { return static_cast<std::uint32_t>(at_ - start_); }
+  explicit Writer(TableArray<char16_t>& room) : room_(room), start_(room.data()) {}
+  std::uint32_t Offset() const { return static_cast<std::uint32_t>(at_); }
   void Add(const char16_t* units, std::size_t length) {
     static_assert(CharTable::kTextPadding == 8);
+    Reserve(length);
     if (length <= CharTable::kTextPadding) {
-      std::memcpy(at_, units, CharTable::kTextPadding * sizeof(char16_t));
+      std::memcpy(start_ + at_, units, CharTable::kTextPadding * sizeof(char16_t));
     } else {
-      std::memcpy(at_, units, length * sizeof(char16_t));
+      std::memcpy(start_ + at_, units, length * sizeof(char16_t));
     }
     at_ += length;
   }
-  void Add(char16_t unit) { *at_++ = unit; }
+  void Add(char16_t unit) {
+    Reserve(1);
+    start_[at_++] = unit;
+  }
   // Gives back the units written since `offset`.
-  void Rewind(std::uint32_t offset) { at_ = start_ + offset; }
+  void Rewind(std::uint32_t offset) { at_ = offset; }
   const char16_t* At(std::uint32_t offset) const { return start_ + offset; }
 
  private:
+  static constexpr std::size_t kSpare = CharTable::kTextPadding + WordOutput::kInlineUnits;
+  void Reserve(std::size_t length) {
+    if (at_ + length + kSpare > room_.size()) [[unlikely]] {
+      room_.resize(2 * (at_ + length) + kSpare);
+      start_ = room_.data();
+    }
+  }
+
+  TableArray<char16_t>& room_;
   char16_t* start_;
-  char16_t* at_;
+  std::size_t at_ = 0;
 };
 
 // The unit of WordChars at position i.
@@ -247,19 +262,10 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   if (Flag0 > 1 || (flag1 != 1 && flag1 != 2)) return;
   const bool inline_layout = flag1 == 1;
   if (!outputs.units) outputs.units.resize(CharTable::kSize);
-  // Room for the longest unit texts, every word text and the padding; a
-  // unit's text goes to the arena only when it does not fit its record.
-  std::size_t long_units = 0;
-  for (std::size_t code = 0; code < CharTable::kSize; ++code) {
-    const std::uint32_t length = table[static_cast<char16_t>(code)].Reading.length;
-    if (length + 1 > UnitOutput::kInlineUnits) long_units += length + 1;
-  }
-  // A word's text that fits its record passes through the arena's end.
-  const std::size_t room = long_units + WordUnits<2>(table) + WordUnits<3>(table) +
-                           WordUnits<4>(table) + 2 * CharTable::kTextPadding +
-                           WordOutput::kInlineUnits;
-  if (outputs.arena.size() < room) outputs.arena.resize(room);
-  Writer arena(outputs.arena.data());
+  // A unit's text goes to the arena only when it does not fit its record,
+  // as does a word's (ComposeWords); the arena grows as they need.
+  Writer arena(outputs.arena);
+  auto* const records = reinterpret_cast<unsigned char*>(outputs.units.data());
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     const auto unit = static_cast<char16_t>(code);
     const CharRecord& record = table[unit];
@@ -273,10 +279,22 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
     }
     const std::size_t length = (lead ? 1 : 0) + rest.size();
     UnitOutput& out = outputs.units[code];
-    out = UnitOutput{};
-    if ((record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0) {
-      out.flags |= UnitOutput::kStartsWords;
+    const std::uint16_t starts_words =
+        (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0 ? UnitOutput::kStartsWords
+                                                                      : 0;
+    if (length <= UnitOutput::kInlineUnits && code + 1 < CharTable::kSize) {
+      // The text in one fixed move from the reading's start, which may run
+      // over the record's length and flags (written after it) and into the
+      // next record (written after this one).
+      RecordWriter writer(records + code * sizeof(UnitOutput) + offsetof(UnitOutput, units));
+      if (lead) writer.Add(unit);
+      if (!rest.empty()) writer.Add(rest.data(), rest.size());
+      out.length = static_cast<std::uint16_t>(length);
+      out.flags = starts_words;
+      continue;
     }
+    out = UnitOutput{};
+    out.flags = starts_words;
     if (length <= UnitOutput::kInlineUnits) {
       out.length = static_cast<std::uint16_t>(length);
       if (lead) out.units[0] = unit;
@@ -319,7 +337,7 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
                                              WordUnits<4>(table)) +
                            2 * CharTable::kTextPadding + WordOutput::kInlineUnits;
   if (outputs.arena.size() < room) outputs.arena.resize(room);
-  Writer arena(outputs.arena.data());
+  Writer arena(outputs.arena);
   std::u16string piece;
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     const auto unit = static_cast<char16_t>(code);

@@ -117,5 +117,47 @@ TEST(ComposedOutputs, EveryWordRecordHoldsItsEntrysText) {
   }
 }
 
+// Readings of every length around what a unit's record holds (six units,
+// five beside the unit itself in the inline layout): each of the 65,536
+// records holds its unit's text, in place or in the arena, and says
+// whether words begin with the unit, whatever the records beside it hold.
+TEST(ComposedOutputs, EveryUnitRecordHoldsItsUnitsText) {
+  const CharTable loaded = LoadFixtureTable({
+      .char_lines = {u"一bcdf", u"丁bcdfg", u"七bcdfgh", u"丄bcdfghj", u"丅bcdfghjk", u"万b",
+                     u"\uFFFEbcdfgh",
+                     std::u16string(1, char16_t{0xD800}) + u"bcdfg"},
+      .bi_lines = {u"一丁,b,c", u"七七,b,c"},
+  });
+  for (const auto& pair : {std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+    CharTable table(loaded);
+    const auto flag0 = static_cast<std::uint8_t>(pair.first);
+    const auto flag1 = static_cast<std::uint8_t>(pair.second);
+    PrepareStyle(table, flag0, flag1);
+    std::size_t wrong = 0;
+    for (std::size_t code = 0; code < CharTable::kSize; ++code) {
+      const auto unit = static_cast<char16_t>(code);
+      const CharRecord& record = table[unit];
+      const std::u16string_view reading = table.View(record.Reading);
+      const bool none = reading == kNoReading;
+      std::u16string expected;
+      if (flag1 == 1) {
+        expected = std::u16string(1, unit) +
+                   (none && unit >= 0xD800 && unit <= 0xDFFF ? u"" : std::u16string(reading));
+      } else {
+        expected = none ? std::u16string(1, unit) : std::u16string(reading);
+      }
+      const UnitOutput& out = table.Outputs.units[code];
+      const bool starts = (out.flags & UnitOutput::kStartsWords) != 0;
+      const bool has_words = (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0;
+      if (TextOf(out, table.Outputs) != expected || starts != has_words) {
+        ADD_FAILURE() << int{flag0} << "," << int{flag1} << " U+" << std::hex << code << ": "
+                      << fixtures::Show(TextOf(out, table.Outputs)) << " for "
+                      << fixtures::Show(expected);
+        if (++wrong == 5) break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tolvi
