@@ -12,13 +12,13 @@
 namespace tolvi {
 
 // When the table's outputs are composed for the pair (ComposeAnnotatedOutputs,
-// dictionary/outputs.h) the line-by-line path copies each piece's two
-// composed texts instead of centring its characters: about a sixth less
-// time. Composing costs about 1.5 ms (3.5 ms in fresh memory) with the
-// shipped dictionary, which that saves over roughly a million units, so an
-// instance composes once it has converted this many units in the layout
-// since its last preparation: a short conversion, and a change of pair,
-// never pay for it.
+// dictionary/outputs.h) the line-by-line path moves each piece's two
+// composed records, found by the block scan, instead of centring its
+// characters: about a third less time. Composing costs about 2 to 3.5 ms
+// with the shipped dictionary, which that saves over roughly a million
+// units, so an instance composes once it has converted this many units in
+// the layout since its last preparation: a short conversion, and a change
+// of pair, never pay for it.
 inline constexpr std::uint64_t kComposeAnnotatedAfterUnits = std::uint64_t{1} << 20;
 
 // REQUIRES: `table` prepared for (0, 0) or (1, 0) respectively; CharNum > 10.
