@@ -160,6 +160,17 @@ bool CrLfAt(const char16_t* p, const char16_t* end) {
 }
 bool AtLineEnd(const char16_t* p, const char16_t* end) { return p == end || CrLfAt(p, end); }
 
+// Gives `reading` the units as CharTable::Assign does. A reading that has
+// never held a text (most of them while loading) takes a new one, as
+// Assign would after moving it, without the move's steps.
+void SetReading(CharTable& table, TextRef& reading, std::u16string_view units) {
+  if (reading.capacity == 0 && !units.empty()) {
+    reading = table.NewText(units);
+  } else {
+    table.Assign(reading, units);
+  }
+}
+
 // Fills the readings from the text of a Char.lib, one line after another
 // as SplitAtCrLf cuts them, without cutting them first.
 void LoadCharText(std::u16string_view text, const std::filesystem::path& file, CharTable& table) {
@@ -172,7 +183,7 @@ void LoadCharText(std::u16string_view text, const std::filesystem::path& file, C
     const char16_t* const reading = p;  // up to the first space or the line's end
     while (p != end && (*p > u' ' || (*p != u' ' && !CrLfAt(p, end)))) ++p;
     const auto length = static_cast<std::size_t>(p - reading);
-    table.Assign(table[key].Reading, std::u16string_view(reading, length));  // a later line wins
+    SetReading(table, table[key].Reading, std::u16string_view(reading, length));  // a later line wins
     if (length == 1) table.OneCharReadingCodes.push_back(CharTable::Signed(key));
     while (!AtLineEnd(p, end)) ++p;
     if (p == end) return;
@@ -305,7 +316,7 @@ template void LoadWordLines<4>(const DictionaryLines&, const std::filesystem::pa
 void FinishLoading(CharTable& table) {
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     CharRecord& record = table[static_cast<char16_t>(code)];
-    if (record.Reading.length == 0) table.Assign(record.Reading, kNoReading);
+    if (record.Reading.length == 0) SetReading(table, record.Reading, kNoReading);
   }
   table.BuildIndexes();
 }
