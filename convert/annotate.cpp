@@ -117,22 +117,18 @@ std::u16string AnnotateWhole(const CharTable& table, std::u16string& Text, std::
   return WrapLinePairs(reading_line, character_line, CharNum);
 }
 
-// Writes the result line by line, from a reading line buffer used again
-// for every line and the line's characters (by word in a buffer used again
-// too, by syllable in the character line itself), straight into the
-// result: no whole reading line, no splitting and no joining.
+// Writes the result line by line, from two line buffers used again for
+// every line, straight into the result: no whole reading or character
+// line, no splitting and no joining.
 template <bool kBySyllable>
 class LineWriter {
  public:
   LineWriter(std::size_t length, std::int16_t CharNum)
       : width_(static_cast<std::size_t>(CharNum < 1 ? 1 : CharNum)),
-        // By syllable the character lines are written where they stay, in
-        // the character line that the conversion leaves in `Text`.
-        characters_(kBySyllable ? 4 * length : 512) {
-    // Reading and character lines together, and their line breaks: about
-    // six units a character.
-    out_.reserve(7 * length);
-  }
+        // Reading and character lines together, and their line breaks:
+        // about six units a character.
+        out_(7 * length),
+        character_line_(kBySyllable ? 4 * length : 0) {}
 
   // The lines' entries are written here.
   OutputBuffer& readings() { return readings_; }
@@ -150,50 +146,35 @@ class LineWriter {
       arming = 0;
     }
     if (!CapitalizeReadingLinePiece(readings_.data() + arming, size - arming)) return false;
-    // The line's pairs are put together in a buffer used again for every
-    // line, with room for pieces of one unit each, and added to the result
-    // in one piece: the result's room is taken once and never filled.
-    const std::u16string_view characters(characters_.data() + line_start_,
-                                         characters_.size() - line_start_);
-    char16_t* at = pairs_.Claim(size + characters.size() + 4 * (size + 2));
-    auto add = [&at](std::u16string_view units) {
-      std::memcpy(at, units.data(), units.size() * sizeof(char16_t));
-      at += units.size();
-    };
-    CutLinePair(readings_.view(), characters, width_,
-                [&](std::u16string_view reading, std::u16string_view piece) {
-                  if (!first_) add(u"\r\n");
+    CutLinePair(readings_.view(), characters_.view(), width_,
+                [&](std::u16string_view reading, std::u16string_view characters) {
+                  if (!first_) out_.Add(u"\r\n", 2);
                   first_ = false;
-                  add(reading);
-                  add(u"\r\n");
-                  add(piece);
+                  out_.Add(reading);
+                  out_.Add(u"\r\n", 2);
+                  out_.Add(characters);
                 });
-    pairs_.Release(at);
-    out_.append(pairs_.view());
-    pairs_.Clear();
-    readings_.Clear();
     if (kBySyllable) {
-      if (!last) characters_.Add(u"\r\n", 2);
-      line_start_ = characters_.size();
-    } else {
-      characters_.Clear();
+      character_line_.Add(characters_.view());
+      if (!last) character_line_.Add(u"\r\n", 2);
     }
+    readings_.Clear();
+    characters_.Clear();
     return true;
   }
 
   // The result; the character line, by syllable, into `Text`.
   std::u16string Take(std::u16string& Text) {
-    if (kBySyllable) Text = characters_.Take();
-    return std::move(out_);
+    if (kBySyllable) Text = character_line_.Take();
+    return out_.Take();
   }
 
  private:
   std::size_t width_;
   OutputBuffer readings_{512};
-  OutputBuffer characters_;
-  OutputBuffer pairs_{2048};
-  std::u16string out_;
-  std::size_t line_start_ = 0;  // of the line in characters_
+  OutputBuffer characters_{512};
+  OutputBuffer out_;
+  OutputBuffer character_line_;
   bool first_ = true;
 };
 
