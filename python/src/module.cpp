@@ -3,10 +3,13 @@
 // Every call that converts releases the interpreter lock for reading the
 // input (a str or bytes object is immutable, and the caller's reference
 // keeps it alive), the engine and the line-break rule, and takes it again
-// only to build the result object. Each instance has a mutex, always taken
-// with the interpreter lock released: the engine serves one call at a time
-// per instance, so a second thread calling the same instance waits instead
-// of corrupting the table.
+// only to make (and for a str, grow or widen) the result object. Each
+// instance has a mutex, always taken with the interpreter lock released
+// (a str's conversion takes the interpreter lock for those moments while
+// it holds the mutex; no thread waits for the mutex holding the
+// interpreter lock, so the two never wait for each other): the engine
+// serves one call at a time per instance, so a second thread calling the
+// same instance waits instead of corrupting the table.
 //
 // The Python-facing names (tolvipinyin.Pinyin with its default dictionary,
 // DictionaryError) are completed in tolvipinyin/__init__.py.
@@ -98,19 +101,68 @@ py::str FromUtf16(const std::u16string& units) {
   return py::reinterpret_steal<py::str>(text);
 }
 
-// Frees a buffer of more than kKeptUnits units when it goes out of scope.
-constexpr std::size_t kKeptUnits = std::size_t{1} << 24;
-struct BufferTrim {
-  UnitBuffer& units;
-  ~BufferTrim() { units.Trim(kKeptUnits); }
-};
-
 // The maximum code point that gives a new str the kind of `level` (see
-// EngineResult).
+// ResultRoom).
 Py_UCS4 MaxOfLevel(int level) {
   static constexpr Py_UCS4 kMax[] = {0x7F, 0xFF, 0xFFFF, 0x10FFFF};
   return kMax[level];
 }
+
+// A str's conversion result written straight into the str that is
+// returned: made, grown and widened with the interpreter lock taken for
+// the moment it takes (the conversion runs without it), its length cut to
+// the code points written at the end. Until then the str is referenced from
+// here alone, and its code points past those written are not yet text.
+class StrRoom : public ResultRoom {
+ public:
+  void* Resize(std::size_t capacity, int level, std::size_t kept) override {
+    py::gil_scoped_acquire gil;
+    const auto length = static_cast<Py_ssize_t>(capacity);
+    if (str_ && level == level_) {
+      PyObject* str = str_.release().ptr();
+      // Shrinks or grows the str where it lies when it can, else copies
+      // it; on failure the str is gone.
+      if (PyUnicode_Resize(&str, length) != 0) throw py::error_already_set();
+      str_ = py::reinterpret_steal<py::object>(str);
+    } else {
+      PyObject* str = PyUnicode_New(length, MaxOfLevel(level));
+      if (str == nullptr) throw py::error_already_set();
+      py::object made = py::reinterpret_steal<py::object>(str);
+      if (kept > 0 && PyUnicode_CopyCharacters(str, 0, str_.ptr(), 0,
+                                               static_cast<Py_ssize_t>(kept)) < 0) {
+        throw py::error_already_set();
+      }
+      str_ = std::move(made);
+      level_ = level;
+    }
+    return PyUnicode_DATA(str_.ptr());
+  }
+
+  // The str of the first `code_points` code points; the lock must be held.
+  // A str whose room is at most a quarter larger is cut short where it
+  // lies, its length set and its terminating 0 written, as CPython cuts a
+  // str it has just made: giving the rest back to the allocator would make
+  // the next, equally large conversion map its memory afresh (a block
+  // larger than the last one freed is mapped apart), and page faults
+  // would then cost more than the conversion adds.
+  py::object Finish(std::size_t code_points) {
+    if (!str_) return py::str();
+    PyObject* str = str_.release().ptr();
+    const auto length = static_cast<Py_ssize_t>(code_points);
+    const Py_ssize_t room = PyUnicode_GET_LENGTH(str);
+    if (length > 0 && room - length <= room / 4) {
+      reinterpret_cast<PyASCIIObject*>(str)->length = length;
+      PyUnicode_WRITE(PyUnicode_KIND(str), PyUnicode_DATA(str), length, 0);
+    } else if (PyUnicode_Resize(&str, length) != 0) {
+      throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::object>(str);
+  }
+
+ private:
+  py::object str_;
+  int level_ = -1;
+};
 
 class PyPinyin {
  public:
@@ -151,26 +203,22 @@ class PyPinyin {
   // A str goes to the engine as UTF-16 straight from the code points the
   // str object holds, and the result comes back the same way, without UTF-8
   // in between: the text is converted while the lock is released (the str
-  // is immutable and `text` keeps it alive), the lock is taken again to
-  // make the result's str, of the length and kind the conversion tallied,
-  // and released again while the result is written into it.
+  // is immutable and `text` keeps it alive), each batch's result written
+  // into the result str as it comes (see StrRoom).
   py::object ConvertStr(const py::object& text, Layout layout, std::int16_t char_num) {
     PyObject* object = text.ptr();
     const int kind = PyUnicode_KIND(object);
     const void* data = PyUnicode_DATA(object);
     const auto size = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
-    // The engine's result, in a buffer of this thread kept between calls so
-    // that its memory is not mapped afresh for every text (up to
-    // kKeptUnits).
-    static thread_local EngineResult result;
-    const BufferTrim trim{result.units};
+    StrRoom room;
+    StrResult result;
     std::size_t fault = 0;
     bool valid = false;
     {
       py::gil_scoped_release release;
       std::lock_guard<std::mutex> lock(mutex_);
       pinyin_->CharNum(char_num);
-      valid = ConvertCodePoints(*pinyin_, data, kind, size, layout, result, fault);
+      valid = ConvertCodePoints(*pinyin_, data, kind, size, layout, room, result, fault);
     }
     if (!valid) {
       const Py_UCS4 point = PyUnicode_READ(kind, data, static_cast<Py_ssize_t>(fault));
@@ -180,16 +228,7 @@ class PyPinyin {
                             " at index " + std::to_string(fault) +
                             ", which has no UTF-8 form: only valid Unicode text is converted");
     }
-    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(result.code_points),
-                                  MaxOfLevel(result.level));
-    if (str == nullptr) throw py::error_already_set();
-    py::object out = py::reinterpret_steal<py::object>(str);
-    {
-      // The new str is referenced from here alone until it is returned.
-      py::gil_scoped_release release;
-      WriteCodePoints(result, PyUnicode_DATA(str));
-    }
-    return out;
+    return room.Finish(result.code_points);
   }
 
   void ConvertFilePath(const std::filesystem::path& source, const std::filesystem::path& target,

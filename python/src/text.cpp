@@ -117,19 +117,35 @@ inline int WriteSourceGroup(const CodePoint* in, char16_t* out, std::int32_t lin
   return special ? 0 : static_cast<int>(kGroup);
 }
 
+// The largest unit of a piece of the engine's result, gathered as its
+// groups are written: lane by lane where the machine has vector
+// instructions, plus the units taken one at a time.
+struct UnitMax {
+  char16_t single = 0;
+#if TOLVI_PYTHON_SSE2
+  // Units moved down by 0x8000, so that signed compares order them as
+  // unsigned; starts at the least.
+  __m128i lanes = _mm_set1_epi16(static_cast<short>(0x8000));
+#endif
+  void Add(char16_t unit) { single = std::max(single, unit); }
+  char16_t Value() const;
+};
+
 // Writes the group of result units at `in` to `out` as code points of the
 // width of `Out` when none of them is a surrogate or a CR of LF text, or,
 // where the machine has vector instructions, when the one that is, is a
 // single CR followed by LF (in the group, or as the unit after it, before
 // `end`), which is dropped. Returns how many code points it wrote (eight
 // or seven), or 0 when the group needs more; `out` then holds anything,
-// up to eight code points.
+// up to eight code points. Either way the group's units are in `max`.
 template <class Out>
-inline int WriteResultGroup(const char16_t* in, const char16_t* end, Out* out, bool lf_text) {
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, Out* out, bool lf_text,
+                            UnitMax& max) {
   static_cast<void>(end);
   bool special = false;
   for (std::size_t k = 0; k < kGroup; ++k) {
     special |= IsSurrogate(in[k]) || (lf_text && in[k] == u'\r');
+    max.Add(in[k]);
     out[k] = static_cast<Out>(in[k]);
   }
   return special ? 0 : static_cast<int>(kGroup);
@@ -234,8 +250,10 @@ inline void StoreUnits(std::uint8_t* out, __m128i units) {
 }
 
 template <class Out>
-inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, bool lf_text) {
+inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, bool lf_text,
+                            UnitMax& max) {
   const __m128i units = Load(in);
+  max.lanes = _mm_max_epi16(max.lanes, _mm_xor_si128(units, All(0x8000)));
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800))) != 0) {
     return 0;
   }
@@ -258,19 +276,35 @@ inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, b
 }
 
 template <>
-inline int WriteResultGroup(const char16_t* in, const char16_t* end, char16_t* out, bool lf_text) {
-  return WriteResultLanes(in, end, out, lf_text);
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, char16_t* out, bool lf_text,
+                            UnitMax& max) {
+  return WriteResultLanes(in, end, out, lf_text, max);
 }
 template <>
-inline int WriteResultGroup(const char16_t* in, const char16_t* end, char32_t* out, bool lf_text) {
-  return WriteResultLanes(in, end, out, lf_text);
+inline int WriteResultGroup(const char16_t* in, const char16_t* end, char32_t* out, bool lf_text,
+                            UnitMax& max) {
+  return WriteResultLanes(in, end, out, lf_text, max);
 }
 template <>
 inline int WriteResultGroup(const char16_t* in, const char16_t* end, std::uint8_t* out,
-                            bool lf_text) {
-  return WriteResultLanes(in, end, out, lf_text);
+                            bool lf_text, UnitMax& max) {
+  return WriteResultLanes(in, end, out, lf_text, max);
 }
 #endif
+
+char16_t UnitMax::Value() const {
+#if TOLVI_PYTHON_SSE2
+  alignas(16) std::uint16_t values[kGroup];
+  _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(values)), lanes);
+  char16_t result = single;
+  for (const std::uint16_t value : values) {
+    result = std::max(result, static_cast<char16_t>(value ^ 0x8000));
+  }
+  return result;
+#else
+  return single;
+#endif
+}
 
 // Where the batch starting at `start` ends: just past the last line break
 // at or before start + kBatchUnits (in LF text each LF, in CR LF text each
@@ -352,7 +386,7 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
   return true;
 }
 
-// The least level (see EngineResult) that holds `point`.
+// The least level (see ResultRoom) that holds `point`.
 inline int LevelOf(char32_t point) {
   return point < 0x80 ? 0 : point < 0x100 ? 1 : point < 0x10000 ? 2 : 3;
 }
@@ -360,86 +394,164 @@ inline int LevelOf(char32_t point) {
 inline bool IsHigh(char16_t unit) { return unit - 0xD800u < 0x400u; }
 inline bool IsLow(char16_t unit) { return unit - 0xDC00u < 0x400u; }
 
-// What a piece of the engine's result adds to the code points of a str.
+// The level and number of the code points of a piece of the engine's
+// result (see WritePiece), its units alone (no unit before or after it):
+// the level that of its largest unit (a surrogate left unpaired becomes
+// U+FFFD, which a unit of U+D800 or more already puts at the level of the
+// BMP), 3 when it holds a surrogate pair.
 struct PieceTally {
-  char16_t max_unit = 0;
-  std::size_t line_breaks = 0;      // CR directly followed by LF
-  std::size_t surrogate_pairs = 0;  // low surrogate directly after a high one
+  int level = 0;
+  std::size_t code_points = 0;
 };
 
-// Copies `piece` to `out` and tallies it in the same pass, `before` (the
-// unit before the piece, 0 for none) paired with its first unit.
-void CopyAndTally(std::u16string_view piece, char16_t before, char16_t* out, PieceTally& tally) {
+PieceTally TallyPiece(std::u16string_view piece, bool lf_text) {
   const char16_t* const in = piece.data();
   const std::size_t size = piece.size();
-  const auto one = [&](std::size_t i, char16_t previous) {
-    const char16_t unit = in[i];
-    out[i] = unit;
-    tally.max_unit = std::max(tally.max_unit, unit);
-    tally.line_breaks += static_cast<std::size_t>(previous == u'\r' && unit == u'\n');
-    tally.surrogate_pairs += static_cast<std::size_t>(IsHigh(previous) && IsLow(unit));
-  };
-  if (size == 0) return;
-  one(0, before);
-  std::size_t i = 1;
+  char16_t max_unit = 0;
+  std::size_t pairs = 0;
+  std::size_t line_breaks = 0;  // CR directly followed by LF
+  std::size_t i = 0;
 #if TOLVI_PYTHON_SSE2
-  const auto all = [](int unit) { return _mm_set1_epi16(static_cast<short>(unit)); };
-  // Signed compares on units moved down by 0x8000 order them as unsigned.
-  const __m128i bias = all(0x8000);
-  __m128i max_unit = all(0x8000);
-  // Counts a lane, each below 2^15 between two sums.
-  __m128i line_breaks = _mm_setzero_si128();
-  __m128i pairs = _mm_setzero_si128();
-  const auto sum = [](__m128i& counts, std::size_t& total) {
-    alignas(16) std::uint16_t lanes[kGroup];
-    _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), counts);
-    for (const std::uint16_t lane : lanes) total += lane;
-    counts = _mm_setzero_si128();
-  };
-  std::size_t groups = 0;
-  for (; i + kGroup <= size; i += kGroup) {
+  __m128i max_lanes = All(0x8000);
+  for (; i + kGroup + 1 <= size; i += kGroup) {
     const __m128i units = Load(in + i);
-    const __m128i previous = Load(in + i - 1);
-    Store(out + i, units);
-    max_unit = _mm_max_epi16(max_unit, _mm_xor_si128(units, bias));
-    // A true compare is all ones, -1: subtracting it counts one.
-    line_breaks = _mm_sub_epi16(line_breaks, _mm_and_si128(_mm_cmpeq_epi16(previous, all('\r')),
-                                                           _mm_cmpeq_epi16(units, all('\n'))));
-    pairs = _mm_sub_epi16(
-        pairs, _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(previous, all(0xFC00)), all(0xD800)),
-                             _mm_cmpeq_epi16(_mm_and_si128(units, all(0xFC00)), all(0xDC00))));
-    if (++groups == 0x7FFF) {
-      sum(line_breaks, tally.line_breaks);
-      sum(pairs, tally.surrogate_pairs);
-      groups = 0;
-    }
+    const __m128i next = Load(in + i + 1);
+    max_lanes = _mm_max_epi16(max_lanes, _mm_xor_si128(units, All(0x8000)));
+    const auto count = [](__m128i lanes) {
+      return static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(lanes)))) / 2;
+    };
+    pairs += count(_mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xFC00)), All(0xD800)),
+                                 _mm_cmpeq_epi16(_mm_and_si128(next, All(0xFC00)), All(0xDC00))));
+    line_breaks += count(_mm_and_si128(_mm_cmpeq_epi16(units, All('\r')),
+                                       _mm_cmpeq_epi16(next, All('\n'))));
   }
-  sum(line_breaks, tally.line_breaks);
-  sum(pairs, tally.surrogate_pairs);
   alignas(16) std::uint16_t lanes[kGroup];
-  _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), max_unit);
+  _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), max_lanes);
   for (const std::uint16_t lane : lanes) {
-    tally.max_unit = std::max(tally.max_unit, static_cast<char16_t>(lane ^ 0x8000));
+    max_unit = std::max(max_unit, static_cast<char16_t>(lane ^ 0x8000));
   }
 #endif
-  for (; i < size; ++i) one(i, in[i - 1]);
+  for (; i < size; ++i) {
+    max_unit = std::max(max_unit, in[i]);
+    if (i + 1 < size) {
+      pairs += static_cast<std::size_t>(IsHigh(in[i]) && IsLow(in[i + 1]));
+      line_breaks += static_cast<std::size_t>(in[i] == u'\r' && in[i + 1] == u'\n');
+    }
+  }
+  PieceTally tally;
+  tally.level = pairs > 0 ? 3 : LevelOf(max_unit);
+  tally.code_points = size - pairs - (lf_text ? line_breaks : 0);
+  return tally;
+}
+
+// Writes a piece of the engine's result to `out` as code points of the
+// width of `Out`: in LF text the CR of each CR LF dropped, surrogate pairs
+// joined, an unpaired surrogate as U+FFFD. `pending` carries a unit from
+// one piece to the next (0 for none): a last CR of LF text or a last high
+// surrogate, which waits for the unit after it. Gathers the piece's largest
+// unit in `max` (the pending unit counted with the piece it ends) and
+// whether it joined a pair in `joined`. Returns how many code points it
+// wrote; `out` needs room for the piece's units, one more, and a group.
+template <class Out>
+std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pending_unit,
+                       Out* const start, UnitMax& piece_max, bool& piece_joined) {
+  // Kept in registers while the code points are stored (stores through
+  // `out`, a character type when one byte wide, may alias any memory).
+  char16_t pending = pending_unit;
+  UnitMax max = piece_max;
+  bool joined = piece_joined;
+  const auto write = [&](Out* done) {
+    pending_unit = pending;
+    piece_max = max;
+    piece_joined = joined;
+    return static_cast<std::size_t>(done - start);
+  };
+  const char16_t* in = piece.data();
+  const char16_t* end = in + piece.size();
+  Out* out = start;
+  if (in == end) return write(out);
+  if (pending != 0) {
+    if (pending == u'\r') {
+      if (*in != u'\n') *out++ = Out{'\r'};
+    } else if (IsLow(*in)) {
+      *out++ = static_cast<Out>(0x10000 + ((static_cast<char32_t>(pending) - 0xD800) << 10) +
+                                (*in++ - 0xDC00u));
+      joined = true;
+    } else {
+      *out++ = static_cast<Out>(0xFFFD);
+    }
+    pending = 0;
+    if (in == end) return write(out);
+  }
+  if (const char16_t last = end[-1]; (lf_text && last == u'\r') || IsHigh(last)) {
+    pending = last;
+    max.Add(last);
+    --end;
+  }
+  // One unit of a group that needs more than a copy; returns past it. A
+  // CR or high surrogate at `end` is followed by the pending unit, which
+  // is neither LF nor a low surrogate.
+  const auto put = [&](const char16_t* at) {
+    const char16_t unit = *at;
+    max.Add(unit);
+    if (unit == u'\r' && lf_text) {
+      if (at + 1 == end || at[1] != u'\n') *out++ = Out{'\r'};
+      return at + 1;
+    }
+    if (!IsSurrogate(unit)) {
+      *out++ = static_cast<Out>(unit);
+      return at + 1;
+    }
+    if (IsHigh(unit) && at + 1 != end && IsLow(at[1])) {
+      *out++ = static_cast<Out>(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                                (at[1] - 0xDC00u));
+      joined = true;
+      return at + 2;
+    }
+    *out++ = static_cast<Out>(0xFFFD);
+    return at + 1;
+  };
+  while (static_cast<std::size_t>(end - in) >= kGroup) {
+    if (const int written = WriteResultGroup(in, end, out, lf_text, max); written > 0) {
+      out += written;
+      in += kGroup;
+      continue;
+    }
+    const char16_t* const group_end = in + kGroup;
+    while (in < group_end) in = put(in);
+  }
+  while (in < end) in = put(in);
+  return write(out);
+}
+
+// WritePiece at the width of `level`, `at` code points into `room`.
+std::size_t WritePieceAt(int level, void* room, std::size_t at, std::u16string_view piece,
+                         bool lf_text, char16_t& pending, UnitMax& max, bool& joined) {
+  switch (level) {
+    case 0:
+    case 1:
+      return WritePiece(piece, lf_text, pending, static_cast<std::uint8_t*>(room) + at, max,
+                        joined);
+    case 2:
+      return WritePiece(piece, lf_text, pending, static_cast<char16_t*>(room) + at, max, joined);
+    default:
+      return WritePiece(piece, lf_text, pending, static_cast<char32_t*>(room) + at, max, joined);
+  }
 }
 
 template <class CodePoint>
 bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout layout,
-             EngineResult& result, std::size_t& fault) {
-  UnitBuffer& units = result.units;
-  units.Clear();
-  result.code_points = 0;
-  result.level = 0;
+             ResultRoom& room, StrResult& result, std::size_t& fault) {
   const CodePoint* const text_end = text + size;
   const CodePoint* const first_lf = std::find(text, text_end, CodePoint{'\n'});
   const bool lf_text = first_lf == text_end || first_lf == text || first_lf[-1] != CodePoint{'\r'};
-  result.lf_text = lf_text;
   // The engine's text of one batch, kept for the thread's next call.
   static thread_local std::u16string batch;
-  char16_t max_unit = 0;
-  bool joined = false;
+  void* data = nullptr;
+  std::size_t capacity = 0;
+  int level = 0;
+  std::size_t written = 0;
+  char16_t pending = 0;
   std::size_t start = 0;
   do {
     const std::size_t end = BatchEnd(text, size, start, lf_text);
@@ -452,119 +564,82 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
     // pair of lines of the empty last line; the next batch's lines take
     // that place.
     if (layout.flag1 == 0 && !last && piece.size() >= 2) piece.remove_suffix(2);
-    if (start == 0 && !last) {
-      // Room for the whole result, judged by the first batch's growth, so
-      // that the buffer is not copied as it grows.
-      const double growth = static_cast<double>(piece.size()) / static_cast<double>(end);
-      units.Reserve(static_cast<std::size_t>(growth * 1.1 * static_cast<double>(size)) + 64);
+    // Room for the piece's code points, the pending unit and a group.
+    const std::size_t needed = written + piece.size() + 1 + 2 * kGroup;
+    if (data == nullptr) {
+      // The room starts at the first piece's level, and holds the whole
+      // result as judged by the first batch's growth in code points, and a
+      // little more, so that it is seldom grown (and copied), and is not
+      // much larger than the result: the allocator maps a block larger
+      // than the last one freed apart, and a conversion that kept getting
+      // fresh memory would pay for its page faults.
+      const PieceTally tally = TallyPiece(piece, lf_text);
+      level = tally.level;
+      capacity = needed;
+      if (!last) {
+        const double growth =
+            static_cast<double>(tally.code_points) / static_cast<double>(end);
+        capacity = std::max(capacity,
+                            static_cast<std::size_t>(growth * 1.02 * static_cast<double>(size)));
+      }
+      data = room.Resize(capacity, level, 0);
+    } else if (needed > capacity) {
+      capacity = std::max(needed, capacity + capacity / 4);
+      data = room.Resize(capacity, level, written);
     }
-    // Copied while the piece is in the caches, and tallied in the same
-    // pass: how many code points it adds (a CR dropped before each LF of LF
-    // text, each surrogate pair one code point; the pair of its first unit
-    // with the previous piece's last included) and its largest unit.
-    const char16_t before = units.size() == 0 ? u'\0' : units.data()[units.size() - 1];
-    PieceTally tally;
-    CopyAndTally(piece, before, units.Extend(piece.size()), tally);
-    max_unit = std::max(max_unit, tally.max_unit);
-    joined |= tally.surrogate_pairs > 0;
-    const std::size_t code_points =
-        piece.size() - tally.surrogate_pairs - (lf_text ? tally.line_breaks : 0);
-    result.code_points += code_points;
+    // Written while the piece is in the caches. When it needs a wider
+    // level than the room's (its units tell after it is written), the room
+    // is widened, what it holds kept, and the piece written again.
+    const char16_t pending_before = pending;
+    UnitMax max;
+    bool joined = false;
+    std::size_t count = WritePieceAt(level, data, written, piece, lf_text, pending, max, joined);
+    if (const int piece_level = joined ? 3 : LevelOf(max.Value()); piece_level > level) {
+      level = piece_level;
+      data = room.Resize(capacity, level, written);
+      pending = pending_before;
+      count = WritePieceAt(level, data, written, piece, lf_text, pending, max, joined);
+    }
+    written += count;
     start = end;
   } while (start < size);
   if (batch.capacity() > 8 * kBatchUnits) std::u16string().swap(batch);
-  // A surrogate left unpaired becomes U+FFFD, which max_unit (at least
-  // U+D800 then) already puts at the level of the BMP.
-  result.level = joined ? 3 : LevelOf(max_unit);
-  return true;
-}
-
-// Writes the units of an EngineResult as code points of the width of
-// `Out`: in LF text the CR of each CR LF dropped, surrogate pairs joined,
-// an unpaired surrogate as U+FFFD.
-template <class Out>
-void WriteAll(const EngineResult& result, Out* out) {
-  const char16_t* in = result.units.data();
-  const char16_t* const end = in + result.units.size();
-  const bool lf_text = result.lf_text;
-  // One unit of a group that needs more than a copy; returns past it.
-  const auto put = [&](const char16_t* at) {
-    const char16_t unit = *at;
-    if (unit == u'\r' && lf_text) {
-      if (at + 1 == end || at[1] != u'\n') *out++ = Out{'\r'};
-      return at + 1;
+  // A unit still waiting has no unit after it: a CR stays, a high
+  // surrogate (which put the level at the BMP's) becomes U+FFFD.
+  if (pending != 0) {
+    const char32_t point = pending == u'\r' ? U'\r' : U'\uFFFD';
+    switch (level) {
+      case 0:
+      case 1:
+        static_cast<std::uint8_t*>(data)[written] = static_cast<std::uint8_t>(point);
+        break;
+      case 2:
+        static_cast<char16_t*>(data)[written] = static_cast<char16_t>(point);
+        break;
+      default:
+        static_cast<char32_t*>(data)[written] = point;
     }
-    if (!IsSurrogate(unit)) {
-      *out++ = static_cast<Out>(unit);
-      return at + 1;
-    }
-    if (IsHigh(unit) && at + 1 != end && IsLow(at[1])) {
-      *out++ = static_cast<Out>(0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
-                                (at[1] - 0xDC00u));
-      return at + 2;
-    }
-    *out++ = static_cast<Out>(0xFFFD);
-    return at + 1;
-  };
-  while (static_cast<std::size_t>(end - in) >= kGroup) {
-    if (const int written = WriteResultGroup(in, end, out, lf_text); written > 0) {
-      out += written;
-      in += kGroup;
-      continue;
-    }
-    const char16_t* const group_end = in + kGroup;
-    while (in < group_end) in = put(in);
+    ++written;
   }
-  while (in < end) in = put(in);
+  result.code_points = written;
+  result.level = level;
+  return true;
 }
 
 }  // namespace
 
-void UnitBuffer::Reserve(std::size_t capacity) {
-  if (capacity <= capacity_) return;
-  std::unique_ptr<char16_t[]> data(new char16_t[capacity]);
-  std::copy_n(data_.get(), size_, data.get());
-  data_ = std::move(data);
-  capacity_ = capacity;
-}
-
-char16_t* UnitBuffer::Extend(std::size_t count) {
-  if (count > capacity_ - size_) Reserve(std::max(size_ + count, 2 * capacity_));
-  char16_t* const room = data_.get() + size_;
-  size_ += count;
-  return room;
-}
-
-void UnitBuffer::Trim(std::size_t kept) {
-  if (capacity_ <= kept) return;
-  data_.reset();
-  size_ = 0;
-  capacity_ = 0;
-}
-
 bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
-                       Layout layout, EngineResult& result, std::size_t& fault) {
+                       Layout layout, ResultRoom& room, StrResult& result, std::size_t& fault) {
   switch (width) {
     case 1:
-      return Convert(pinyin, static_cast<const std::uint8_t*>(text), size, layout, result, fault);
+      return Convert(pinyin, static_cast<const std::uint8_t*>(text), size, layout, room, result,
+                     fault);
     case 2:
-      return Convert(pinyin, static_cast<const std::uint16_t*>(text), size, layout, result, fault);
+      return Convert(pinyin, static_cast<const std::uint16_t*>(text), size, layout, room, result,
+                     fault);
     default:
-      return Convert(pinyin, static_cast<const std::uint32_t*>(text), size, layout, result, fault);
-  }
-}
-
-void WriteCodePoints(const EngineResult& result, void* out) {
-  switch (result.level) {
-    case 0:
-    case 1:
-      WriteAll(result, static_cast<std::uint8_t*>(out));
-      break;
-    case 2:
-      WriteAll(result, static_cast<char16_t*>(out));
-      break;
-    default:
-      WriteAll(result, static_cast<char32_t*>(out));
+      return Convert(pinyin, static_cast<const std::uint32_t*>(text), size, layout, room, result,
+                     fault);
   }
 }
 

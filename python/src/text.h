@@ -35,58 +35,46 @@ struct Layout {
 std::string ConvertUtf8(Pinyin& pinyin, std::string_view text, Layout layout,
                         const std::string& name);
 
-// A growing array of UTF-16 units, its room not cleared as it grows (each
-// unit is written before it is read).
-class UnitBuffer {
+// Where the result of a str's conversion is written: room made by the
+// caller (the module makes it a Python str, so that the result is written
+// once, straight into the object it returns) at the width of a level: 0
+// ASCII and 1 Latin-1 (one byte a code point), 2 the BMP (two bytes), 3 all
+// of Unicode (four bytes), as a Python str holds them.
+class ResultRoom {
  public:
-  const char16_t* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-  void Clear() { size_ = 0; }
-  void Reserve(std::size_t capacity);
-  // Adds `count` units to the end and returns where they go, for the
-  // caller to write.
-  char16_t* Extend(std::size_t count);
-  // Frees the memory when there is room for more than `kept` units.
-  void Trim(std::size_t kept);
-
- private:
-  std::unique_ptr<char16_t[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  virtual ~ResultRoom() = default;
+  // Makes the room hold at least `capacity` code points at `level`'s
+  // width, the first `kept` code points of the room before (if any) kept
+  // in it (widened when `level` is above the room's level before), and
+  // returns where the room's code points start. Throws when it cannot.
+  virtual void* Resize(std::size_t capacity, int level, std::size_t kept) = 0;
 };
 
-// The engine's result of a text given as code points, and what a Python
-// str of it needs: how many code points
-// it has as the command writes it (in LF text the CR of each CR LF
-// dropped, surrogate pairs joined, an unpaired surrogate as U+FFFD) and the
-// least level that holds them all: 0 ASCII and 1 Latin-1 (one byte a code
-// point), 2 the BMP (two bytes), 3 all of Unicode (four bytes), as a Python
-// str holds them.
-struct EngineResult {
-  UnitBuffer units;  // CR LF line breaks
-  bool lf_text = true;
+// What a str's conversion wrote into its ResultRoom: how many code points
+// (as the command writes them: in LF text the CR of each CR LF dropped,
+// surrogate pairs joined, an unpaired surrogate as U+FFFD) and at which
+// level, the least that holds them all.
+struct StrResult {
   std::size_t code_points = 0;
   int level = 0;
 };
 
 // Converts a text given as code points (one, two or four bytes each, as a
 // Python str holds them; `width` says which) as the command converts its
-// UTF-8. Line breaks follow the command's rule: the first LF decides
-// between CR LF text (passed on as it is) and LF text (each LF goes to the
-// engine as CR LF, a CR stays an ordinary unit, and the CR of each CR LF of
-// the result is dropped). The engine is called batch by batch, each batch
-// cut after a line break (the result does not depend on where), converted
-// to UTF-16 and its result tallied while both are in the caches. Returns
-// false, with the index of the offending code point in `fault`, when the
-// text holds a surrogate code point, which has no UTF-8 form and which the
-// command therefore never receives. `pinyin` must already hold the wanted
-// CharNum.
+// UTF-8, and writes the result into `room`. Line breaks follow the
+// command's rule: the first LF decides between CR LF text (passed on as it
+// is) and LF text (each LF goes to the engine as CR LF, a CR stays an
+// ordinary unit, and the CR of each CR LF of the result is dropped). The
+// engine is called batch by batch, each batch cut after a line break (the
+// result does not depend on where), converted to UTF-16, and its result
+// written into the room while it is in the caches; the room starts at the
+// level of the first batch's result and is widened when a later one needs
+// more. Returns false, with the index of the offending code point in
+// `fault`, when the text holds a surrogate code point, which has no UTF-8
+// form and which the command therefore never receives. `pinyin` must
+// already hold the wanted CharNum.
 bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
-                       Layout layout, EngineResult& result, std::size_t& fault);
-
-// Writes the code points of `result` to `out`, which has room for
-// result.code_points of them at result.level's width.
-void WriteCodePoints(const EngineResult& result, void* out);
+                       Layout layout, ResultRoom& room, StrResult& result, std::size_t& fault);
 
 // Converts the file `source` into the file `target` (created or replaced),
 // batch by batch with flat memory, exactly as the command converts one

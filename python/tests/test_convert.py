@@ -67,6 +67,10 @@ EDGE_TEXTS = [
     "".join("国" * k + "\r" + "a" * 9 + "\n" for k in range(12)),
     # twice as many UTF-16 units as code points
     "𠀀\n" * 5000 + "\n" * 300,
+    # results that grow much faster, or much slower, after the first batch
+    # than in it (the result str made larger, or cut well short)
+    "a\n" * 40000 + "中国人民" * 30000 + "\n",
+    "中国人民\n" * 20000 + "a\n" * 200000,
 ]
 
 
