@@ -173,7 +173,8 @@ inline int SingleLane(unsigned mask) {
 }
 
 // Writes the eight units of `units` with a CR put before the one at lane
-// `lane` (an LF): nine units.
+// `lane` (an LF): nine units; for lane 8 the units as they are, eight (and
+// a ninth past them, which what follows overwrites).
 inline int WriteWithCr(__m128i units, int lane, char16_t* out) {
   const __m128i below = LanesBelow(lane);
   const __m128i at = LaneAt(lane);
@@ -181,20 +182,18 @@ inline int WriteWithCr(__m128i units, int lane, char16_t* out) {
   Store(out, _mm_or_si128(_mm_or_si128(_mm_and_si128(below, units), _mm_and_si128(at, All('\r'))),
                           _mm_andnot_si128(_mm_or_si128(below, at), up)));
   out[kGroup] = static_cast<char16_t>(_mm_extract_epi16(units, 7));
-  return static_cast<int>(kGroup) + 1;
+  return static_cast<int>(kGroup) + static_cast<int>(lane < static_cast<int>(kGroup));
 }
 
 // Source groups as sixteen-bit lanes: whether each is a `line_feed`, and
 // whether each needs other care.
 inline int WriteSourceLanes(__m128i units, __m128i line_feeds, __m128i others, char16_t* out) {
-  if (_mm_movemask_epi8(others) != 0) return 0;
-  const auto feeds = static_cast<unsigned>(_mm_movemask_epi8(line_feeds));
-  if (feeds == 0) {
-    Store(out, units);
-    return static_cast<int>(kGroup);
-  }
-  const int lane = SingleLane(feeds);
-  return lane < 0 ? 0 : WriteWithCr(units, lane, out);
+  // One bit a lane.
+  const unsigned feeds = static_cast<unsigned>(_mm_movemask_epi8(line_feeds)) & 0x5555u;
+  if (_mm_movemask_epi8(others) != 0 || (feeds & (feeds - 1)) != 0) return 0;
+  // No line feed or one, without a branch (which one is not foreseeable):
+  // lane 8 for none, which WriteWithCr writes as the plain copy.
+  return WriteWithCr(units, std::countr_zero(feeds | 0x10000u) / 2, out);
 }
 
 template <>
@@ -252,27 +251,33 @@ inline void StoreUnits(std::uint8_t* out, __m128i units) {
 template <class Out>
 inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, bool lf_text,
                             UnitMax& max) {
+  static_cast<void>(end);  // in + kGroup < end: the unit after the group is read
   const __m128i units = Load(in);
   max.lanes = _mm_max_epi16(max.lanes, _mm_xor_si128(units, All(0x8000)));
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800))) != 0) {
     return 0;
   }
-  const auto returns =
-      lf_text ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, All('\r')))) : 0u;
-  if (returns == 0) {
+  if (!lf_text) {
     StoreUnits(out, units);
     return static_cast<int>(kGroup);
   }
-  // One CR, followed by LF, which is dropped: the lanes above it move down
-  // one. The last lane then holds 0, a ninth code point written past the
-  // seven, which what follows the group overwrites (units follow it, and
-  // any units give at least one code point).
-  const int lane = SingleLane(returns);
-  if (lane < 0 || in + kGroup == end || in[lane + 1] != u'\n') return 0;
+  // No CR, or one followed by LF, which is dropped: the lanes above it move
+  // down one, without a branch (where a line ends is not foreseeable). The
+  // last lane then holds 0, a ninth code point written past the seven,
+  // which what follows the group overwrites (units follow it, and any
+  // units give at least one code point).
+  const __m128i returns = _mm_cmpeq_epi16(units, All('\r'));
+  const __m128i feeds_after = _mm_cmpeq_epi16(Load(in + 1), All('\n'));
+  const unsigned lanes = static_cast<unsigned>(_mm_movemask_epi8(returns)) & 0x5555u;
+  if (_mm_movemask_epi8(_mm_andnot_si128(feeds_after, returns)) != 0 ||
+      (lanes & (lanes - 1)) != 0) {
+    return 0;
+  }
+  const int lane = std::countr_zero(lanes | 0x10000u) / 2;  // 8 for none
   const __m128i below = LanesBelow(lane);
   StoreUnits(out, _mm_or_si128(_mm_and_si128(below, units),
                                _mm_andnot_si128(below, _mm_srli_si128(units, 2))));
-  return static_cast<int>(kGroup) - 1;
+  return static_cast<int>(kGroup) - static_cast<int>(lane < static_cast<int>(kGroup));
 }
 
 template <>
@@ -413,18 +418,35 @@ PieceTally TallyPiece(std::u16string_view piece, bool lf_text) {
   std::size_t i = 0;
 #if TOLVI_PYTHON_SSE2
   __m128i max_lanes = All(0x8000);
+  // Counts a lane (a true compare is -1: subtracting it counts one),
+  // added up before they can overflow.
+  __m128i pair_lanes = _mm_setzero_si128();
+  __m128i break_lanes = _mm_setzero_si128();
+  const auto sum = [](__m128i& counts, std::size_t& total) {
+    alignas(16) std::uint16_t values[kGroup];
+    _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(values)), counts);
+    for (const std::uint16_t value : values) total += value;
+    counts = _mm_setzero_si128();
+  };
+  std::size_t groups = 0;
   for (; i + kGroup + 1 <= size; i += kGroup) {
     const __m128i units = Load(in + i);
     const __m128i next = Load(in + i + 1);
     max_lanes = _mm_max_epi16(max_lanes, _mm_xor_si128(units, All(0x8000)));
-    const auto count = [](__m128i lanes) {
-      return static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(lanes)))) / 2;
-    };
-    pairs += count(_mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xFC00)), All(0xD800)),
-                                 _mm_cmpeq_epi16(_mm_and_si128(next, All(0xFC00)), All(0xDC00))));
-    line_breaks += count(_mm_and_si128(_mm_cmpeq_epi16(units, All('\r')),
-                                       _mm_cmpeq_epi16(next, All('\n'))));
+    pair_lanes = _mm_sub_epi16(
+        pair_lanes,
+        _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xFC00)), All(0xD800)),
+                      _mm_cmpeq_epi16(_mm_and_si128(next, All(0xFC00)), All(0xDC00))));
+    break_lanes = _mm_sub_epi16(break_lanes, _mm_and_si128(_mm_cmpeq_epi16(units, All('\r')),
+                                                           _mm_cmpeq_epi16(next, All('\n'))));
+    if (++groups == 0x7FFF) {
+      sum(pair_lanes, pairs);
+      sum(break_lanes, line_breaks);
+      groups = 0;
+    }
   }
+  sum(pair_lanes, pairs);
+  sum(break_lanes, line_breaks);
   alignas(16) std::uint16_t lanes[kGroup];
   _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(lanes)), max_lanes);
   for (const std::uint16_t lane : lanes) {
@@ -511,7 +533,9 @@ std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pendin
     *out++ = static_cast<Out>(0xFFFD);
     return at + 1;
   };
-  while (static_cast<std::size_t>(end - in) >= kGroup) {
+  // A group is written whole only when a unit follows it, which tells
+  // whether a CR in its last lane ends a line.
+  while (static_cast<std::size_t>(end - in) > kGroup) {
     if (const int written = WriteResultGroup(in, end, out, lf_text, max); written > 0) {
       out += written;
       in += kGroup;
@@ -550,6 +574,7 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
   void* data = nullptr;
   std::size_t capacity = 0;
   int level = 0;
+  int least_level = 0;  // the least that holds what is written
   std::size_t written = 0;
   char16_t pending = 0;
   std::size_t start = 0;
@@ -573,8 +598,13 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
       // much larger than the result: the allocator maps a block larger
       // than the last one freed apart, and a conversion that kept getting
       // fresh memory would pay for its page faults.
+      // A text that holds a code point beyond the BMP (a str of four bytes
+      // a code point) almost always passes it on, wherever it lies: unless
+      // the first piece is all of the result, the room starts at the level
+      // of Unicode, and is narrowed at the end should the result hold none.
       const PieceTally tally = TallyPiece(piece, lf_text);
-      level = tally.level;
+      level = sizeof(CodePoint) == 4 && !last ? 3 : tally.level;
+      least_level = tally.level;
       capacity = needed;
       if (!last) {
         const double growth =
@@ -594,7 +624,9 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
     UnitMax max;
     bool joined = false;
     std::size_t count = WritePieceAt(level, data, written, piece, lf_text, pending, max, joined);
-    if (const int piece_level = joined ? 3 : LevelOf(max.Value()); piece_level > level) {
+    const int piece_level = joined ? 3 : LevelOf(max.Value());
+    least_level = std::max(least_level, piece_level);
+    if (piece_level > level) {
       level = piece_level;
       data = room.Resize(capacity, level, written);
       pending = pending_before;
@@ -620,6 +652,10 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
         static_cast<char32_t*>(data)[written] = point;
     }
     ++written;
+  }
+  if (least_level < level) {
+    level = least_level;
+    room.Resize(written, level, written);
   }
   result.code_points = written;
   result.level = level;

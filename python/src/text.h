@@ -45,8 +45,8 @@ class ResultRoom {
   virtual ~ResultRoom() = default;
   // Makes the room hold at least `capacity` code points at `level`'s
   // width, the first `kept` code points of the room before (if any) kept
-  // in it (widened when `level` is above the room's level before), and
-  // returns where the room's code points start. Throws when it cannot.
+  // in it (at the new width, which holds them), and returns where the
+  // room's code points start. Throws when it cannot.
   virtual void* Resize(std::size_t capacity, int level, std::size_t kept) = 0;
 };
 
@@ -68,8 +68,9 @@ struct StrResult {
 // engine is called batch by batch, each batch cut after a line break (the
 // result does not depend on where), converted to UTF-16, and its result
 // written into the room while it is in the caches; the room starts at the
-// level of the first batch's result and is widened when a later one needs
-// more. Returns false, with the index of the offending code point in
+// level of the first batch's result (of Unicode for a text beyond the BMP)
+// and is widened when a later one needs more (narrowed at the end when the
+// result needs less). Returns false, with the index of the offending code point in
 // `fault`, when the text holds a surrogate code point, which has no UTF-8
 // form and which the command therefore never receives. `pinyin` must
 // already hold the wanted CharNum.
