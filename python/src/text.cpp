@@ -117,17 +117,19 @@ inline int WriteSourceGroup(const CodePoint* in, char16_t* out, std::int32_t lin
   return special ? 0 : static_cast<int>(kGroup);
 }
 
-// The largest unit of a piece of the engine's result, gathered as its
-// groups are written: lane by lane where the machine has vector
-// instructions, plus the units taken one at a time.
+// What the largest unit of a piece of the engine's result tells (its
+// level, see ResultRoom: 0 below 0x80, 1 below 0x100, else at least 2),
+// gathered as its groups are written: the largest of the units taken one
+// at a time, and where the machine has vector instructions the bits of
+// the others ored lane by lane, which are below 0x80 or 0x100 exactly when
+// all those units are.
 struct UnitMax {
   char16_t single = 0;
 #if TOLVI_PYTHON_SSE2
-  // Units moved down by 0x8000, so that signed compares order them as
-  // unsigned; starts at the least.
-  __m128i lanes = _mm_set1_epi16(static_cast<short>(0x8000));
+  __m128i lanes = _mm_setzero_si128();
 #endif
   void Add(char16_t unit) { single = std::max(single, unit); }
+  // A unit of the piece's level.
   char16_t Value() const;
 };
 
@@ -253,7 +255,7 @@ inline int WriteResultLanes(const char16_t* in, const char16_t* end, Out* out, b
                             UnitMax& max) {
   static_cast<void>(end);  // in + kGroup < end: the unit after the group is read
   const __m128i units = Load(in);
-  max.lanes = _mm_max_epi16(max.lanes, _mm_xor_si128(units, All(0x8000)));
+  max.lanes = _mm_or_si128(max.lanes, units);
   if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800))) != 0) {
     return 0;
   }
@@ -301,11 +303,9 @@ char16_t UnitMax::Value() const {
 #if TOLVI_PYTHON_SSE2
   alignas(16) std::uint16_t values[kGroup];
   _mm_store_si128(static_cast<__m128i*>(static_cast<void*>(values)), lanes);
-  char16_t result = single;
-  for (const std::uint16_t value : values) {
-    result = std::max(result, static_cast<char16_t>(value ^ 0x8000));
-  }
-  return result;
+  std::uint16_t bits = 0;
+  for (const std::uint16_t value : values) bits |= value;
+  return std::max(single, static_cast<char16_t>(bits));
 #else
   return single;
 #endif
@@ -535,7 +535,32 @@ std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pendin
   };
   // A group is written whole only when a unit follows it, which tells
   // whether a CR in its last lane ends a line.
+#if TOLVI_PYTHON_SSE2
+  // Two groups with neither a surrogate nor a CR that ends a line (as
+  // most are) copied at once; in CR LF text the CR is looked for as
+  // U+D800, which a surrogate already sends the other way.
+  const __m128i line_return = All(lf_text ? '\r' : 0xD800);
+#endif
   while (static_cast<std::size_t>(end - in) > kGroup) {
+#if TOLVI_PYTHON_SSE2
+    if (static_cast<std::size_t>(end - in) > 2 * kGroup) {
+      const __m128i low = Load(in);
+      const __m128i high = Load(in + kGroup);
+      const __m128i surrogates =
+          _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(low, All(0xF800)), All(0xD800)),
+                       _mm_cmpeq_epi16(_mm_and_si128(high, All(0xF800)), All(0xD800)));
+      const __m128i returns =
+          _mm_or_si128(_mm_cmpeq_epi16(low, line_return), _mm_cmpeq_epi16(high, line_return));
+      if (_mm_movemask_epi8(_mm_or_si128(surrogates, returns)) == 0) {
+        max.lanes = _mm_or_si128(max.lanes, _mm_or_si128(low, high));
+        StoreUnits(out, low);
+        StoreUnits(out + kGroup, high);
+        out += 2 * kGroup;
+        in += 2 * kGroup;
+        continue;
+      }
+    }
+#endif
     if (const int written = WriteResultGroup(in, end, out, lf_text, max); written > 0) {
       out += written;
       in += kGroup;
