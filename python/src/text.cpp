@@ -200,26 +200,16 @@ inline int WriteSourceLanes(__m128i units, __m128i line_feeds, __m128i others, c
 
 template <>
 inline int WriteSourceGroup(const std::uint32_t* in, char16_t* out, std::int32_t line_feed) {
-  const __m128i low = Load(in);
-  const __m128i high = Load(in + 4);
-  const __m128i lf = _mm_set1_epi32(line_feed);
-  const __m128i top = _mm_set1_epi32(~0x7FF);
-  const __m128i surrogate = _mm_set1_epi32(0xD800);
-  const __m128i zero = _mm_setzero_si128();
-  // Lanes above U+FFFF have bits above the sixteenth; surrogates, all
-  // bits above the eleventh those of U+D800.
-  const auto other = [&](__m128i lanes) {
-    return _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(lanes, top), surrogate),
-                        _mm_xor_si128(_mm_cmpeq_epi32(_mm_srli_epi32(lanes, 16), zero),
-                                      _mm_set1_epi32(-1)));
-  };
-  // Signed packing, the lanes moved down by 0x8000 and back.
-  const __m128i bias32 = _mm_set1_epi32(0x8000);
+  // Signed packing, the lanes moved down by 0x8000 and back: code points
+  // beyond U+FFFF come out as U+FFFF, which (as U+FFFF itself, rare)
+  // therefore goes the slow way, as surrogates do.
+  const __m128i bias = _mm_set1_epi32(0x8000);
   const __m128i units = _mm_xor_si128(
-      _mm_packs_epi32(_mm_sub_epi32(low, bias32), _mm_sub_epi32(high, bias32)), All(0x8000));
-  return WriteSourceLanes(units,
-                          _mm_packs_epi32(_mm_cmpeq_epi32(low, lf), _mm_cmpeq_epi32(high, lf)),
-                          _mm_packs_epi32(other(low), other(high)), out);
+      _mm_packs_epi32(_mm_sub_epi32(Load(in), bias), _mm_sub_epi32(Load(in + 4), bias)),
+      All(0x8000));
+  const __m128i others = _mm_or_si128(_mm_cmpeq_epi16(units, All(0xFFFF)),
+                                      _mm_cmpeq_epi16(_mm_and_si128(units, All(0xF800)), All(0xD800)));
+  return WriteSourceLanes(units, _mm_cmpeq_epi16(units, All(line_feed)), others, out);
 }
 
 template <>

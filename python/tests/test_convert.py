@@ -65,6 +65,9 @@ EDGE_TEXTS = [
     "\n".join("国" * k + "𠀀" * (k % 3) for k in range(40)) + "\n",
     "\r\n".join("a" * k + "国" * (k % 5) for k in range(40)),
     "".join("国" * k + "\r" + "a" * 9 + "\n" for k in range(12)),
+    # U+FFFF, which the vector copy of a four-byte str sets apart as it
+    # does the code points beyond it
+    "中\uffff国\n𠀀" * 30 + "\uffff",
     # twice as many UTF-16 units as code points
     "𠀀\n" * 5000 + "\n" * 300,
     # results that grow much faster, or much slower, after the first batch
