@@ -526,26 +526,43 @@ std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pendin
   // A group is written whole only when a unit follows it, which tells
   // whether a CR in its last lane ends a line.
 #if TOLVI_PYTHON_SSE2
-  // Two groups with neither a surrogate nor a CR that ends a line (as
-  // most are) copied at once; in CR LF text the CR is looked for as
-  // U+D800, which a surrogate already sends the other way.
+  // Two groups at once when neither holds a surrogate, a CR without an LF
+  // after it or more than one CR (as most do), the CR of a line end
+  // dropped without a branch (where lines end is not foreseeable); in CR
+  // LF text the CR is looked for as U+D800, which a surrogate already
+  // sends the other way.
   const __m128i line_return = All(lf_text ? '\r' : 0xD800);
+  const auto drop_return = [](__m128i units, int lane) {  // lane 8: none
+    const __m128i below = LanesBelow(lane);
+    return _mm_or_si128(_mm_and_si128(below, units),
+                        _mm_andnot_si128(below, _mm_srli_si128(units, 2)));
+  };
 #endif
   while (static_cast<std::size_t>(end - in) > kGroup) {
 #if TOLVI_PYTHON_SSE2
     if (static_cast<std::size_t>(end - in) > 2 * kGroup) {
       const __m128i low = Load(in);
       const __m128i high = Load(in + kGroup);
+      const __m128i low_returns = _mm_cmpeq_epi16(low, line_return);
+      const __m128i high_returns = _mm_cmpeq_epi16(high, line_return);
+      const __m128i lone_returns = _mm_or_si128(
+          _mm_andnot_si128(_mm_cmpeq_epi16(Load(in + 1), All('\n')), low_returns),
+          _mm_andnot_si128(_mm_cmpeq_epi16(Load(in + kGroup + 1), All('\n')), high_returns));
       const __m128i surrogates =
           _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(low, All(0xF800)), All(0xD800)),
                        _mm_cmpeq_epi16(_mm_and_si128(high, All(0xF800)), All(0xD800)));
-      const __m128i returns =
-          _mm_or_si128(_mm_cmpeq_epi16(low, line_return), _mm_cmpeq_epi16(high, line_return));
-      if (_mm_movemask_epi8(_mm_or_si128(surrogates, returns)) == 0) {
+      const unsigned low_lanes = static_cast<unsigned>(_mm_movemask_epi8(low_returns)) & 0x5555u;
+      const unsigned high_lanes =
+          static_cast<unsigned>(_mm_movemask_epi8(high_returns)) & 0x5555u;
+      if ((static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(surrogates, lone_returns))) |
+           (low_lanes & (low_lanes - 1)) | (high_lanes & (high_lanes - 1))) == 0) {
         max.lanes = _mm_or_si128(max.lanes, _mm_or_si128(low, high));
-        StoreUnits(out, low);
-        StoreUnits(out + kGroup, high);
-        out += 2 * kGroup;
+        const int low_lane = std::countr_zero(low_lanes | 0x10000u) / 2;
+        const int high_lane = std::countr_zero(high_lanes | 0x10000u) / 2;
+        StoreUnits(out, drop_return(low, low_lane));
+        out += static_cast<int>(kGroup) - static_cast<int>(low_lane < static_cast<int>(kGroup));
+        StoreUnits(out, drop_return(high, high_lane));
+        out += static_cast<int>(kGroup) - static_cast<int>(high_lane < static_cast<int>(kGroup));
         in += 2 * kGroup;
         continue;
       }
