@@ -226,6 +226,7 @@ class KeyIndex {
   // every position of a block without waiting for each answer. Sets
   // `settled` to false when the search goes on past those two slots; the
   // value returned is then kNone and Find gives the answer.
+  // REQUIRES: the index has slots (Reset gives it at least 16).
   std::uint32_t FindNear(Key key, std::uint64_t hash, bool& settled) const {
     const std::size_t i = static_cast<std::size_t>(hash & mask_);
     const Slot first = slots_[i];

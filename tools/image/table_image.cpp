@@ -176,6 +176,13 @@ class TableImageParts {
   template <class Key>
   static void FinishIndex(KeyIndex<Key>& index) {
     const auto& slots = std::as_const(index.slots_);  // reading a viewed array keeps it viewed
+    if (slots.empty()) {
+      // An index that holds nothing gets empty slots of its own, as the
+      // loader's indexes always have: the scan's probes read two slots
+      // without testing for none.
+      index.Reset(0);
+      return;
+    }
     index.mask_ = slots.empty() ? 0 : slots.size() - 1;
     index.used_ = 0;
     for (const auto& slot : slots) index.used_ += slot.value != KeyIndex<Key>::kNone;
