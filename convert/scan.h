@@ -138,9 +138,10 @@ constexpr std::size_t kBlock = 256;
 // REQUIRES: at least four units of the text from each of those positions
 // on (so that no word is cut by the text's end).
 //
-// The positions do not depend on each other, and apart from the rare
-// three- or four-character prefixes no branch waits on a lookup: the
-// processor keeps the lookups of many positions under way at once.
+// The positions do not depend on each other, and apart from the few
+// positions that a three- or four-character word may begin at, no branch
+// waits on a lookup: the processor keeps the lookups of many positions
+// under way at once.
 inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t from,
                        std::size_t count, ComposedPiece* pieces) {
   const PreparedOutputs& outputs = table.Outputs;
@@ -185,9 +186,8 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
     longer_info[count_longer] = info;
     count_longer += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
   }
-  // Those looked up in the index of each length their info names; a four-
-  // character word wins over a three-character one, either over the pair.
-  // Of those, the ones whose three- or four-unit key passes its filter.
+  // Of those, the ones whose three- or four-unit key passes the filter of
+  // longer keys.
   std::size_t count_filtered = 0;
   for (std::size_t i = 0; i < count_longer; ++i) {
     const char16_t* const at = text + from + longer[i];
@@ -204,6 +204,8 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
     const char16_t* const at = text + from + longer[i];
     table.PrefetchLongerSlots(LoadKey<3>(at), LoadKey<4>(at));
   }
+  // Those looked up in the index of each length their info names; a four-
+  // character word wins over a three-character one, either over the pair.
   const WordOutput* const tris = outputs.words[1].data();
   const WordOutput* const quads = outputs.words[2].data();
   for (std::size_t i = 0; i < count_longer; ++i) {
