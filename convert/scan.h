@@ -276,43 +276,6 @@ void ScanComposedPieces(const CharTable& table, const char16_t* text, std::size_
   }
 }
 
-// The same pieces as ScanComposedPieces, one at a time, through two
-// callbacks (for the annotated layout, which writes two records a piece):
-// `unit(const UnitOutput&)` for a unit alone, `word(length, entry)` for a
-// word (its entry in the store of that length), in text order. Only the
-// 16-byte output records are read for units that begin no word.
-template <class OnUnit, class OnWord>
-void ScanComposed(const CharTable& table, const char16_t* text, std::size_t length, OnUnit&& unit,
-                  OnWord&& word) {
-  const UnitOutput* const outputs = table.Outputs.units.get();
-  // The loads of each position (its output record, the filter bit and the
-  // first index slot of its two-unit key) are started this many positions
-  // ahead: they do not depend on where the matches before them end, so
-  // several are under way at once instead of one after the other.
-  constexpr std::size_t kAhead = 16;
-  std::size_t ahead = 0;
-  std::size_t j = 0;
-  while (j < length) {
-    for (const std::size_t stop = j + kAhead < length ? j + kAhead : length; ahead < stop;
-         ++ahead) {
-      CharTable::Prefetch(outputs + text[ahead]);
-      table.PrefetchPair(scan_internal::LoadKey<2>(text + ahead));
-    }
-    const UnitOutput& output = outputs[text[j]];
-    const std::size_t left = length - j;
-    if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
-      const Match match = MatchAt(table, text + j, left);
-      if (match.length > 1) {
-        word(match.length, match.entry);
-        j += match.length;
-        continue;
-      }
-    }
-    unit(output);
-    j += 1;
-  }
-}
-
 // The preparation every converter makes: appends the two U+0000 guard units
 // to `Text` and returns the length the text had before.
 inline std::size_t AppendGuardUnits(std::u16string& Text) {

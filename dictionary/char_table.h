@@ -470,30 +470,18 @@ class CharTable {
   // first matching two-character word plus one (or 0) in the low bits, and
   // whether three- or four-character words begin with these two units.
   std::uint32_t PairInfo(std::uint32_t pair) const {
-    const std::uint64_t hash = KeyIndex<std::uint32_t>::Hash(pair);
-    const std::uint64_t bit = hash >> (64 - kFilterBits);
-    if (((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) == 0) return 0;
+    if (!PairMayStartOfHash(PairHash(pair))) return 0;
     return pairs_.Find(pair);
   }
-  // Whether the filter lets `pair` through: when not, PairInfo(pair) is 0.
-  // No branch.
-  bool PairMayStart(std::uint32_t pair) const { return PairMayStartOfHash(PairHash(pair)); }
-  // The same parts for a scan that hashes each pair once: the pair's hash,
-  // and the filter, the index's first slot and PairInfoUnbranched from it.
+  // For a scan that hashes each pair once: the pair's hash; whether the
+  // filter lets the pair through (when not, PairInfo is 0; no branch); the
+  // index's first slot; and PairInfoUnbranched from the hash.
   static std::uint64_t PairHash(std::uint32_t pair) { return KeyIndex<std::uint32_t>::Hash(pair); }
   bool PairMayStartOfHash(std::uint64_t hash) const {
     const std::uint64_t bit = hash >> (64 - kFilterBits);
     return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
   }
   void PrefetchPairSlotOfHash(std::uint64_t hash) const { Prefetch(pairs_.FirstSlotOfHash(hash)); }
-  std::uint32_t PairInfoUnbranched(std::uint32_t pair, std::uint64_t hash) const {
-    bool settled = true;
-    const std::uint32_t found = pairs_.FindNear(pair, hash, settled);
-    if (!settled) [[unlikely]] {
-      return pairs_.Find(pair);
-    }
-    return found;
-  }
   // Whether the three- or four-unit key may be in its index: when not,
   // FindLonger of it is 0. No branch.
   bool LongerMayMatch(std::uint64_t key) const {
@@ -505,23 +493,23 @@ class CharTable {
   // for a scan that looks up many positions before it walks them.
   // `wanted` (all ones or zero) masks the answer: an unwanted answer is 0
   // and never takes the long search.
-  std::uint32_t PairInfoUnbranched(std::uint32_t pair) const {
-    return FindUnbranched(pairs_, pair, ~0u);
+  std::uint32_t PairInfoUnbranched(std::uint32_t pair, std::uint64_t hash) const {
+    return FindUnbranched(pairs_, pair, hash, ~0u);
   }
   template <int N>
   std::uint32_t FindLongerUnbranched(std::uint64_t key, std::uint32_t wanted) const {
     static_assert(N == 3 || N == 4);
-    return FindUnbranched(N == 3 ? tri_index_ : quad_index_, key, wanted);
+    return FindUnbranched(N == 3 ? tri_index_ : quad_index_, key, KeyIndex<std::uint64_t>::Hash(key),
+                          wanted);
   }
   // Asks the processor to fetch what PairInfo(pair) will read, so that a
   // scan can start the loads of positions ahead while it works on this one.
   void PrefetchPair(std::uint32_t pair) const {
-    const std::uint64_t bit = KeyIndex<std::uint32_t>::Hash(pair) >> (64 - kFilterBits);
+    const std::uint64_t bit = PairHash(pair) >> (64 - kFilterBits);
     Prefetch(pair_filter_.data() + static_cast<std::size_t>(bit >> 6));
     Prefetch(pairs_.FirstSlot(pair));
   }
-  // The first slots that PairInfoUnbranched and FindLongerUnbranched read.
-  void PrefetchPairSlot(std::uint32_t pair) const { Prefetch(pairs_.FirstSlot(pair)); }
+  // The first slots that FindLongerUnbranched reads.
   void PrefetchLongerSlots(std::uint64_t tri_key, std::uint64_t quad_key) const {
     Prefetch(tri_index_.FirstSlot(tri_key));
     Prefetch(quad_index_.FirstSlot(quad_key));
@@ -595,9 +583,10 @@ class CharTable {
   void IndexLonger(std::size_t code, KeyIndex<std::uint64_t>& index, std::uint32_t prefix_flag);
   void MarkLonger(std::uint64_t key);  // in the filter of longer keys
   template <class Key>
-  static std::uint32_t FindUnbranched(const KeyIndex<Key>& index, Key key, std::uint32_t wanted) {
+  static std::uint32_t FindUnbranched(const KeyIndex<Key>& index, Key key, std::uint64_t hash,
+                                      std::uint32_t wanted) {
     bool settled = true;
-    const std::uint32_t found = index.FindNear(key, KeyIndex<Key>::Hash(key), settled);
+    const std::uint32_t found = index.FindNear(key, hash, settled);
     if (!settled && wanted != 0) [[unlikely]] {
       return index.Find(key);
     }

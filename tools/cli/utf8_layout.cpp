@@ -218,16 +218,20 @@ std::size_t Utf8Layout::Write(std::u16string& text, bool lf, std::string& bytes)
   const PreparedOutputs& outputs = table_.Outputs;
   const UnitOutput* const first = outputs.units.get();
   Utf8Writer writer(bytes, length * bytes_per_unit_);
-  ScanComposed(
+  ScanComposedPieces(
       table_, text.data(), length,
-      [&](const UnitOutput& unit) {
-        writer.Add(units_[static_cast<std::size_t>(&unit - first)], arena_,
-                   [&] { return TextOf(unit, outputs); });
+      [&](const ComposedPiece& piece) {
+        if (piece.Length == 1) {
+          const auto& unit = *static_cast<const UnitOutput*>(piece.Output);
+          writer.Add(units_[static_cast<std::size_t>(&unit - first)], arena_,
+                     [&] { return TextOf(unit, outputs); });
+          return;
+        }
+        const std::size_t n = piece.Length;
+        writer.Add(words_[n - 2][piece.Entry], arena_,
+                   [&] { return TextOf(outputs.words[n - 2][piece.Entry], outputs); });
       },
-      [&](std::size_t n, std::uint32_t entry) {
-        writer.Add(words_[n - 2][entry], arena_,
-                   [&] { return TextOf(outputs.words[n - 2][entry], outputs); });
-      });
+      [](std::size_t) {});
   text.resize(length);
   const std::size_t unpaired = writer.Finish();
   FinishUtf8(bytes, flag1_ == 2, lf);

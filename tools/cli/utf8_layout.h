@@ -5,7 +5,7 @@
 // command then had to encode the whole result in a pass of its own.
 // Utf8Layout holds the UTF-8 form of every composed output of the table's
 // pair, made once for a run beside the shared table, and copies those bytes
-// for the same scan (ScanComposed), so the result needs no encoding.
+// for the same scan (ScanComposedPieces), so the result needs no encoding.
 //
 // Why the bytes are those of encoding the UTF-16 result: the UTF-8 of a
 // concatenation is the concatenation of the pieces' UTF-8 except where
