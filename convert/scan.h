@@ -133,6 +133,37 @@ namespace scan_internal {
 // the first-level cache beside the text.
 constexpr std::size_t kBlock = 256;
 
+// The first pass over a block: each of the `count` positions of `at` as a
+// unit alone into pieces[0, count), and the positions whose pair the
+// two-unit filter lets through into listed[], with their pairs' hashes in
+// hashes[]; returns how many it lists. Every position is tested without a
+// branch. REQUIRES: at[count] readable; listed and hashes have room for
+// kFilterSlack entries past the most it can list.
+inline constexpr std::size_t kFilterSlack = 8;
+inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::size_t count,
+                               ComposedPiece* pieces, std::uint16_t* listed,
+                               std::uint64_t* hashes) {
+  const UnitOutput* const units = table.Outputs.units.get();
+  std::size_t count_listed = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    pieces[k] = ComposedPiece{units + at[k], 0, 1};
+    const std::uint64_t hash = CharTable::PairHash(LoadKey<2>(at + k));
+    listed[count_listed] = static_cast<std::uint16_t>(k);
+    hashes[count_listed] = hash;
+    count_listed += static_cast<std::size_t>(table.PairMayStartOfHash(hash));
+  }
+  return count_listed;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOLVI_SCAN_WIDE_FILTER 1
+// FilterBlock eight positions at a time with AVX-512 (scan_wide.cpp), and
+// whether this processor has it. The two give the same entries.
+extern const bool kWideFilter;
+std::size_t FilterBlockWide(const CharTable& table, const char16_t* at, std::size_t count,
+                            ComposedPiece* pieces, std::uint16_t* listed, std::uint64_t* hashes);
+#endif
+
 // The piece that would begin at each of the `count` positions from `from`
 // on, whether or not a word before it covers it, into pieces[0, count).
 // REQUIRES: at least four units of the text from each of those positions
@@ -145,20 +176,17 @@ constexpr std::size_t kBlock = 256;
 inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t from,
                        std::size_t count, ComposedPiece* pieces) {
   const PreparedOutputs& outputs = table.Outputs;
-  const UnitOutput* const units = outputs.units.get();
   // Every position as a unit alone, and the few that the two-unit filter
   // lets through listed without a branch.
-  std::uint16_t listed[kBlock];
-  std::uint64_t hashes[kBlock];  // of the listed positions' pairs
-  std::size_t count_listed = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    const char16_t* const at = text + from + k;
-    pieces[k] = ComposedPiece{units + *at, 0, 1};
-    const std::uint64_t hash = CharTable::PairHash(LoadKey<2>(at));
-    listed[count_listed] = static_cast<std::uint16_t>(k);
-    hashes[count_listed] = hash;
-    count_listed += static_cast<std::size_t>(table.PairMayStartOfHash(hash));
-  }
+  std::uint16_t listed[kBlock + kFilterSlack];
+  std::uint64_t hashes[kBlock + kFilterSlack];  // of the listed positions' pairs
+#if defined(TOLVI_SCAN_WIDE_FILTER)
+  const std::size_t count_listed =
+      kWideFilter ? FilterBlockWide(table, text + from, count, pieces, listed, hashes)
+                  : FilterBlock(table, text + from, count, pieces, listed, hashes);
+#else
+  const std::size_t count_listed = FilterBlock(table, text + from, count, pieces, listed, hashes);
+#endif
   // The listed ones looked up in the two-unit index; those where a longer
   // word begins with the same two units listed again.
   // Each lookup pass is preceded by a pass that only starts its loads: a

@@ -482,6 +482,10 @@ class CharTable {
     return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
   }
   void PrefetchPairSlotOfHash(std::uint64_t hash) const { Prefetch(pairs_.FirstSlotOfHash(hash)); }
+  // The pair filter's words: a pair's bit is the top kFilterBits bits of
+  // its hash (PairMayStartOfHash). For a scan that tests many pairs at once.
+  static constexpr int kFilterBits = 21;  // 256 KB of filter bits
+  const std::uint64_t* PairFilterWords() const { return pair_filter_.begin(); }
   // Whether the three- or four-unit key may be in its index: when not,
   // FindLonger of it is 0. No branch.
   bool LongerMayMatch(std::uint64_t key) const {
@@ -558,7 +562,6 @@ class CharTable {
   // (a fresh table's 2.4 MB of empty records would only be thrown away).
   struct Unfilled {};
   explicit CharTable(Unfilled) {}
-  static constexpr int kFilterBits = 21;        // 256 KB of filter bits
   static constexpr int kLongerFilterBits = 19;  // 64 KB
   void MakeRoom(TextRef& text, std::uint32_t length);
   // Lengthens the arena (its zeroed, readable units) for `units` more past

@@ -228,5 +228,60 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   }
 }
 
+// The filter pass eight positions at a time gives the entries the plain
+// one gives, for blocks of every length up to a full one (the last few
+// positions of a short block take the plain way).
+TEST(FilterBlock, WideAndPlainPassesAgree) {
+#if defined(TOLVI_SCAN_WIDE_FILTER)
+  if (!scan_internal::kWideFilter) GTEST_SKIP() << "the processor lacks AVX-512";
+  const std::u16string alphabet = u"ABCDEFGH";
+  std::mt19937 random(777);
+  DictionarySpec tables;
+  for (const char16_t first : alphabet) {
+    std::u16string line;
+    for (const char16_t second : alphabet) {
+      if (!line.empty()) line += u'#';
+      line += std::u16string{first, second} + u",x,y";
+    }
+    tables.bi_lines.push_back(line);
+  }
+  CharTable table = LoadFixtureTable(tables);
+  ComposeOutputs(table, 0, 2);
+  using scan_internal::kBlock;
+  using scan_internal::kFilterSlack;
+  for (std::size_t count = 0; count <= kBlock; ++count) {
+    // Pairs of the dictionary among pairs of any units, so that the filter
+    // says yes and no in every pattern.
+    std::u16string text;
+    for (std::size_t i = 0; i < count + 1; ++i) {
+      text += random() % 2 ? alphabet[random() % alphabet.size()]
+                           : static_cast<char16_t>(random() % 0x10000);
+    }
+    struct Entries {
+      ComposedPiece pieces[kBlock];
+      std::uint16_t listed[kBlock + kFilterSlack];
+      std::uint64_t hashes[kBlock + kFilterSlack];
+      std::size_t count_listed;
+    } plain, wide;
+    plain.count_listed = scan_internal::FilterBlock(table, text.data(), count, plain.pieces,
+                                                    plain.listed, plain.hashes);
+    wide.count_listed = scan_internal::FilterBlockWide(table, text.data(), count, wide.pieces,
+                                                       wide.listed, wide.hashes);
+    ASSERT_EQ(wide.count_listed, plain.count_listed) << count;
+    for (std::size_t k = 0; k < count; ++k) {
+      ASSERT_EQ(wide.pieces[k].Output, plain.pieces[k].Output) << count << " " << k;
+      ASSERT_EQ(wide.pieces[k].Entry, 0u);
+      ASSERT_EQ(wide.pieces[k].Length, 1u);
+    }
+    for (std::size_t i = 0; i < plain.count_listed; ++i) {
+      ASSERT_EQ(wide.listed[i], plain.listed[i]) << count << " " << i;
+      ASSERT_EQ(wide.hashes[i], plain.hashes[i]) << count << " " << i;
+    }
+  }
+#else
+  GTEST_SKIP() << "no AVX-512 filter pass in this build";
+#endif
+}
+
 }  // namespace
 }  // namespace tolvi
