@@ -7,7 +7,10 @@
 //     Only the ChangeText call is timed; decoding the file and copying the
 //     text before each run are not. With --dump PREFIX, each pair's result
 //     is also written to PREFIX.F0F1.txt (UTF-8), to compare engine versions
-//     byte for byte.
+//     byte for byte, and the last run's result must equal the first's: an
+//     instance takes other ways once it has converted much in a layout
+//     (the annotated layout's composed records), and the dump is of the
+//     first.
 //   tolvi_whole_text --once TEXT
 //     Creates an instance, converts TEXT with (0, 2) and prints the result
 //     (UTF-8): the start-up case of a fresh process.
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     tolvi::Pinyin pinyin(tolvi::bench::DictionaryFolder());
     std::u16string text;
     text.reserve(input.size() + 2);
+    std::u16string first;  // the first run's result, with --dump
     for (const Pair pair : pairs) {
       std::vector<double> times;
       for (int run = 0; run <= runs; ++run) {  // run 0 warms up
@@ -117,6 +121,10 @@ int main(int argc, char** argv) {
           const std::string name =
               dump + "." + std::to_string(pair.flag0) + std::to_string(pair.flag1) + ".txt";
           std::ofstream(name, std::ios::binary) << tolvi::bench::Utf16ToUtf8(*result);
+          first = *result;
+        }
+        if (run == runs && !dump.empty() && *result != first) {
+          throw std::runtime_error("the last run's result differs from the first's");
         }
       }
       const double median = tolvi::bench::Median(times);

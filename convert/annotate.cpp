@@ -187,23 +187,16 @@ class LineWriter {
 // a CR.
 //
 // The records are moved as WritePiece moves them, a unit's and a word's
-// alike, the centred one's address chosen by masks: no branch waits on
-// whether a piece is a word, which the text decides from piece to piece.
+// alike, the centred one being the record after the reading's: no branch
+// waits on whether a piece is a word, which the text decides from piece to
+// piece, and the two records are one fetch.
 template <bool kBySyllable>
 bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_t length,
                         LineWriter<kBySyllable>& lines) {
   const PreparedOutputs& outputs = table.Outputs;
   const UnitOutput* const units = outputs.units.get();
-  const auto units_address = reinterpret_cast<std::uintptr_t>(units);
-  const auto centred_address = reinterpret_cast<std::uintptr_t>(outputs.centred.get());
-  // The centred word records by the word's length (1 stands for any).
-  const std::array<std::uintptr_t, 5> centred_words = {
-      0, reinterpret_cast<std::uintptr_t>(outputs.centred_words[0].data()),
-      reinterpret_cast<std::uintptr_t>(outputs.centred_words[0].data()),
-      reinterpret_cast<std::uintptr_t>(outputs.centred_words[1].data()),
-      reinterpret_cast<std::uintptr_t>(outputs.centred_words[2].data())};
-  const void* const cr = units + u'\r';
-  const void* const lf = units + u'\n';
+  const void* const cr = units + (std::size_t{u'\r'} << outputs.stride_shift);
+  const void* const lf = units + (std::size_t{u'\n'} << outputs.stride_shift);
   OutputBuffer& readings = lines.readings();
   OutputBuffer& characters = lines.characters();
   constexpr std::size_t kBlockRoom = scan_internal::kBlock * OutputBuffer::kPieceUnits;
@@ -240,17 +233,13 @@ bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_
       end_line(false);
       return;
     }
-    if (reading == lf && here > 0 && text[here - 1] == u'\r') [[unlikely]] return;
+    if (reading == lf && here > 0 && text[here - 1] == u'\r') [[unlikely]]
+      return;
     const bool word = piece.Length > 1;
-    const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(word);
-    const std::uintptr_t centred_unit =
-        centred_address + (reinterpret_cast<std::uintptr_t>(reading) - units_address);
-    const std::uintptr_t centred_word =
-        centred_words[piece.Length] +
-        static_cast<std::uintptr_t>(piece.Entry & static_cast<std::uint32_t>(is_word)) *
-            sizeof(WordOutput);
-    const void* const centred =
-        reinterpret_cast<const void*>((centred_word & is_word) | (centred_unit & ~is_word));
+    // The centred record follows the reading's: a record's size further.
+    static_assert(sizeof(WordOutput) == 2 * sizeof(UnitOutput));
+    const void* const centred = static_cast<const unsigned char*>(reading) +
+                                (sizeof(UnitOutput) << static_cast<unsigned>(word));
     const std::uint16_t flags = OutputBuffer::PieceFlags(reading, word);
     if ((flags & kArmingReading) != 0 && arming == SIZE_MAX) {
       arming = static_cast<std::size_t>(r - readings.data());
@@ -302,8 +291,7 @@ std::optional<std::u16string> AnnotateByLines(const CharTable& table, std::u16st
   while (true) {
     const std::size_t end = FindCr(text, start, length);
     if (end < length && (end + 1 == length || text[end + 1] != u'\n')) return std::nullopt;
-    AddEntries<kBySyllable>(table, text + start, end - start, lines.readings(),
-                            lines.characters());
+    AddEntries<kBySyllable>(table, text + start, end - start, lines.readings(), lines.characters());
     if (!lines.EndLine(0, end == length)) return std::nullopt;
     if (end == length) break;
     start = end + 2;
@@ -332,8 +320,8 @@ std::u16string AnnotateBySyllable(const CharTable& table, std::u16string& Text,
   return Annotate<true>(table, Text, CharNum);
 }
 
-std::u16string AnnotateWholeText(const CharTable& table, std::u16string& Text,
-                                 std::int16_t CharNum, bool by_syllable) {
+std::u16string AnnotateWholeText(const CharTable& table, std::u16string& Text, std::int16_t CharNum,
+                                 bool by_syllable) {
   const std::size_t length = AppendGuardUnits(Text);
   if (length == 0) return std::u16string();
   return by_syllable ? AnnotateWhole<true>(table, Text, length, CharNum)

@@ -121,7 +121,9 @@ void ScanWords(const CharTable& table, const char16_t* text, std::size_t length,
 // (outputs.h): what ScanComposedPieces hands its visitor.
 struct ComposedPiece {
   // The piece's output record: a UnitOutput for a unit alone (Length 1),
-  // else the WordOutput of the word's entry in the store of its length.
+  // else the WordOutput of the word's entry in the store of its length
+  // (in the annotated layout the reading-line one, which the
+  // character-line one follows).
   const void* Output;
   std::uint32_t Entry;   // the word's entry, for Length > 1
   std::uint32_t Length;  // 4, 3, 2 or 1 code units
@@ -144,9 +146,10 @@ inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::
                                ComposedPiece* pieces, std::uint16_t* listed,
                                std::uint64_t* hashes) {
   const UnitOutput* const units = table.Outputs.units.get();
+  const unsigned shift = table.Outputs.stride_shift;
   std::size_t count_listed = 0;
   for (std::size_t k = 0; k < count; ++k) {
-    pieces[k] = ComposedPiece{units + at[k], 0, 1};
+    pieces[k] = ComposedPiece{units + (std::size_t{at[k]} << shift), 0, 1};
     const std::uint64_t hash = CharTable::PairHash(LoadKey<2>(at + k));
     listed[count_listed] = static_cast<std::uint16_t>(k);
     hashes[count_listed] = hash;
@@ -193,6 +196,7 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   // lookup's own work is long enough that few of them would overlap, and
   // the indexes are larger than the processor's nearer caches.
   for (std::size_t i = 0; i < count_listed; ++i) table.PrefetchPairSlotOfHash(hashes[i]);
+  const unsigned shift = outputs.stride_shift;
   const WordOutput* const pairs = outputs.words[0].data();
   std::uint16_t longer[kBlock];
   std::uint32_t longer_info[kBlock];
@@ -206,7 +210,8 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
     const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(pair != 0);
     const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(pair != 0);
     pieces[k].Output = reinterpret_cast<const void*>(
-        (reinterpret_cast<std::uintptr_t>(pairs + ((pair - 1) & word_mask)) & is_word) |
+        (reinterpret_cast<std::uintptr_t>(pairs + (std::size_t{(pair - 1) & word_mask} << shift)) &
+         is_word) |
         (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
     pieces[k].Entry = pair - 1;
     pieces[k].Length = 1 + static_cast<std::uint32_t>(pair != 0);
@@ -245,9 +250,9 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
         table.FindLongerUnbranched<3>(LoadKey<3>(at), 0u - ((info >> 30) & 1u));
     if ((quad | tri) == 0) continue;
     if (quad != 0) {
-      pieces[k] = ComposedPiece{quads + (quad - 1), quad - 1, 4};
+      pieces[k] = ComposedPiece{quads + (std::size_t{quad - 1} << shift), quad - 1, 4};
     } else {
-      pieces[k] = ComposedPiece{tris + (tri - 1), tri - 1, 3};
+      pieces[k] = ComposedPiece{tris + (std::size_t{tri - 1} << shift), tri - 1, 3};
     }
   }
 }
@@ -286,15 +291,17 @@ void ScanComposedPieces(const CharTable& table, const char16_t* text, std::size_
     }
   }
   const UnitOutput* const units = table.Outputs.units.get();
+  const unsigned shift = table.Outputs.stride_shift;
   if (j < length) before_block(length - j);
   while (j < length) {
     const std::size_t left = length - j;
-    const UnitOutput& output = units[text[j]];
+    const UnitOutput& output = units[std::size_t{text[j]} << shift];
     if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
       const Match match = MatchAt(table, text + j, left);
       if (match.length > 1) {
-        visit(ComposedPiece{table.Outputs.words[match.length - 2].data() + match.entry, match.entry,
-                            static_cast<std::uint32_t>(match.length)});
+        visit(ComposedPiece{
+            table.Outputs.words[match.length - 2].data() + (std::size_t{match.entry} << shift),
+            match.entry, static_cast<std::uint32_t>(match.length)});
         j += match.length;
         continue;
       }

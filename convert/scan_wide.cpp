@@ -50,6 +50,8 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Filter
   const __m512i one = _mm512_set1_epi64(1);
   const __m512i units = _mm512_set1_epi64(
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.units.get())));
+  // A code unit's record is 16 bytes times its records per unit.
+  const __m128i record_shift = _mm_cvtsi32_si128(4 + table.Outputs.stride_shift);
   const __m512i unit_tail = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{1} << 32));
   const __m512i first_four = _mm512_set_epi64(8, 3, 8, 2, 8, 1, 8, 0);
   const __m512i last_four = _mm512_set_epi64(8, 7, 8, 6, 8, 5, 8, 4);
@@ -81,7 +83,7 @@ __attribute__((target("avx512f,avx512dq,avx512bw,avx512vl"))) std::size_t Filter
                      _mm512_cvtepi64_epi16(_mm512_maskz_compress_epi64(passes, positions)));
     count_listed += static_cast<std::size_t>(__builtin_popcount(passes));
     positions = _mm512_add_epi64(positions, step);
-    const __m512i records = _mm512_add_epi64(units, _mm512_slli_epi64(first, 4));
+    const __m512i records = _mm512_add_epi64(units, _mm512_sll_epi64(first, record_shift));
     _mm512_storeu_si512(pieces + k, _mm512_permutex2var_epi64(records, first_four, unit_tail));
     _mm512_storeu_si512(pieces + k + 4, _mm512_permutex2var_epi64(records, last_four, unit_tail));
   }

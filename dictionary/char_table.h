@@ -310,18 +310,20 @@ static_assert(sizeof(OutputText) <= sizeof(UnitOutput::units));
 // prepared: one record per code unit, and for every word entry of each
 // length its whole output (characters and syllables as the layout writes
 // them). For the annotated layout, composed only on request (outputs.h),
-// `units` and `words` hold the reading-line pieces and `centred` and
-// `centred_words` the character-line pieces under them. Not ready after a
-// preparation for any other pair, which keeps their memory for the next.
+// each code unit and word entry has two records side by side, so that a
+// piece's two are one fetch: its reading-line piece, then the
+// character-line piece under it. Not ready after a preparation for any
+// other pair, which keeps their memory for the next.
 struct PreparedOutputs {
   bool ready = false;
   std::uint8_t Flag0 = 0;
   std::uint8_t flag1 = 0;
-  TableArray<UnitOutput> units;                    // kSize records, or none
-  std::array<TableArray<WordOutput>, 3> words;     // entries of the 2-, 3-, 4-character stores
-  TableArray<UnitOutput> centred;                  // kSize records, or none
-  std::array<TableArray<WordOutput>, 3> centred_words;
-  TableArray<char16_t> arena;                      // CharTable::kTextPadding spare units at its end
+  // Records per code unit or word entry, as a shift: 0, or 1 for the
+  // annotated layout. The record of code unit c is units[c << stride_shift].
+  std::uint8_t stride_shift = 0;
+  TableArray<UnitOutput> units;                 // kSize << stride_shift records, or none
+  std::array<TableArray<WordOutput>, 3> words;  // the 2-, 3-, 4-character stores' entries, likewise
+  TableArray<char16_t> arena;                   // CharTable::kTextPadding spare units at its end
 
   PreparedOutputs() = default;
   PreparedOutputs(const PreparedOutputs& other) = default;

@@ -219,16 +219,17 @@ std::u16string_view Padded(std::u16string& piece) {
 // (convert/annotate.cpp, AddEntries).
 template <int N>
 void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& arena,
-                           std::u16string& piece, TableArray<WordOutput>& readings,
-                           TableArray<WordOutput>& centred) {
+                           std::u16string& piece, TableArray<WordOutput>& records) {
   const WordStore<N>& store = table.Store<N>();
-  readings.resize(store.Words.size());
-  centred.resize(store.Words.size());
+  records.resize(2 * store.Words.size());
   for (std::size_t e = 0; e < store.Words.size(); ++e) {
+    WordOutput& reading = records[2 * e];
+    WordOutput& centred = records[2 * e + 1];
     const auto& syllables = store.Words[e].Syllables;
     const bool space_led_last = BeginsWithSpace(table.View(syllables[N - 1]));
     std::array<char16_t, static_cast<std::size_t>(N)> chars;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) chars[i] = WordUnit<N>(store.WordChars[e], i);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i)
+      chars[i] = WordUnit<N>(store.WordChars[e], i);
     const std::uint32_t start = arena.Offset();
     piece.clear();
     if (by_syllable) {
@@ -245,12 +246,12 @@ void ComposeAnnotatedWords(const CharTable& table, bool by_syllable, Writer& are
       }
       AddCentred(piece, chars.data(), space_led_last ? N - 1 : N, units);
     }
-    const bool arming = HoldsArmingUnit(
-        std::u16string_view(arena.At(start), arena.Offset() - start));
-    KeepText(readings[e], start, arena);
-    if (arming) readings[e].flags |= kArmingReading;
-    centred[e] = WordOutput{};
-    SetText(centred[e], Padded(piece), arena);
+    const bool arming =
+        HoldsArmingUnit(std::u16string_view(arena.At(start), arena.Offset() - start));
+    KeepText(reading, start, arena);
+    if (arming) reading.flags |= kArmingReading;
+    centred = WordOutput{};
+    SetText(centred, Padded(piece), arena);
   }
 }
 
@@ -261,7 +262,8 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
   outputs.ready = false;  // until every part is composed
   if (Flag0 > 1 || (flag1 != 1 && flag1 != 2)) return;
   const bool inline_layout = flag1 == 1;
-  if (!outputs.units) outputs.units.resize(CharTable::kSize);
+  if (outputs.units.size() != CharTable::kSize) outputs.units.resize(CharTable::kSize);
+  outputs.stride_shift = 0;
   // A unit's text goes to the arena only when it does not fit its record,
   // as does a word's (ComposeWords); the arena grows as they need.
   Writer arena(outputs.arena);
@@ -279,9 +281,9 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
     }
     const std::size_t length = (lead ? 1 : 0) + rest.size();
     UnitOutput& out = outputs.units[code];
-    const std::uint16_t starts_words =
-        (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0 ? UnitOutput::kStartsWords
-                                                                      : 0;
+    const std::uint16_t starts_words = (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0
+                                           ? UnitOutput::kStartsWords
+                                           : 0;
     if (length <= UnitOutput::kInlineUnits && code + 1 < CharTable::kSize) {
       // The text in one fixed move from the reading's start, which may run
       // over the record's length and flags (written after it) and into the
@@ -298,8 +300,7 @@ void ComposeOutputs(CharTable& table, std::uint8_t Flag0, std::uint8_t flag1) {
     if (length <= UnitOutput::kInlineUnits) {
       out.length = static_cast<std::uint16_t>(length);
       if (lead) out.units[0] = unit;
-      std::char_traits<char16_t>::copy(out.units.data() + (lead ? 1 : 0), rest.data(),
-                                       rest.size());
+      std::char_traits<char16_t>::copy(out.units.data() + (lead ? 1 : 0), rest.data(), rest.size());
     } else {
       const std::uint32_t start = arena.Offset();
       if (lead) arena.Add(unit);
@@ -321,10 +322,8 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
   PreparedOutputs& outputs = table.Outputs;
   outputs.ready = false;  // until every part is composed
   if (Flag0 > 1) return;
-  if (!outputs.units) outputs.units.resize(CharTable::kSize);
-  if (!outputs.centred) {
-    outputs.centred.resize(CharTable::kSize);
-  }
+  if (outputs.units.size() != 2 * CharTable::kSize) outputs.units.resize(2 * CharTable::kSize);
+  outputs.stride_shift = 1;
   // A unit's reading and its centred character go to the arena only when
   // they do not fit a record; the centred one is shorter than the reading.
   // A word's two pieces take at most twice its characters and syllables.
@@ -333,8 +332,8 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
     const std::uint32_t length = table[static_cast<char16_t>(code)].Reading.length;
     if (length > UnitOutput::kInlineUnits) long_units += 2 * length;
   }
-  const std::size_t room = long_units + 2 * (WordUnits<2>(table) + WordUnits<3>(table) +
-                                             WordUnits<4>(table)) +
+  const std::size_t room = long_units +
+                           2 * (WordUnits<2>(table) + WordUnits<3>(table) + WordUnits<4>(table)) +
                            2 * CharTable::kTextPadding + WordOutput::kInlineUnits;
   if (outputs.arena.size() < room) outputs.arena.resize(room);
   Writer arena(outputs.arena);
@@ -342,26 +341,23 @@ void ComposeAnnotatedOutputs(CharTable& table, std::uint8_t Flag0) {
   for (std::size_t code = 0; code < CharTable::kSize; ++code) {
     const auto unit = static_cast<char16_t>(code);
     const CharRecord& record = table[unit];
-    UnitOutput& reading = outputs.units[code];
+    UnitOutput& reading = outputs.units[2 * code];
     reading = UnitOutput{};
     if ((record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0) {
       reading.flags |= UnitOutput::kStartsWords;
     }
     SetText(reading, table.View(record.Reading), arena);
     if (HoldsArmingUnit(table.View(record.Reading))) reading.flags |= kArmingReading;
-    UnitOutput& centred = outputs.centred[code];
+    UnitOutput& centred = outputs.units[2 * code + 1];
     centred = UnitOutput{};
     piece.clear();
     AddCentred(piece, &unit, 1, record.Reading.length);
     SetText(centred, Padded(piece), arena);
   }
   const bool by_syllable = Flag0 == 1;
-  ComposeAnnotatedWords<2>(table, by_syllable, arena, piece, outputs.words[0],
-                           outputs.centred_words[0]);
-  ComposeAnnotatedWords<3>(table, by_syllable, arena, piece, outputs.words[1],
-                           outputs.centred_words[1]);
-  ComposeAnnotatedWords<4>(table, by_syllable, arena, piece, outputs.words[2],
-                           outputs.centred_words[2]);
+  ComposeAnnotatedWords<2>(table, by_syllable, arena, piece, outputs.words[0]);
+  ComposeAnnotatedWords<3>(table, by_syllable, arena, piece, outputs.words[1]);
+  ComposeAnnotatedWords<4>(table, by_syllable, arena, piece, outputs.words[2]);
   outputs.Flag0 = Flag0;
   outputs.flag1 = 0;
   outputs.ready = true;

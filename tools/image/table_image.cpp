@@ -463,7 +463,8 @@ std::uint64_t HashDictionaryBytes(const std::array<std::string_view, 4>& files) 
 std::string EncodeTableImage(const CharTable& table, std::uint64_t files_hash) {
   CharTable prepared(table);
   PrepareStyle(prepared, kPreparedFlag0, kPreparedFlag1);
-  if (!prepared.Outputs.Ready(kPreparedFlag0, kPreparedFlag1) || prepared.Outputs.centred) {
+  if (!prepared.Outputs.Ready(kPreparedFlag0, kPreparedFlag1) ||
+      prepared.Outputs.stride_shift != 0) {
     throw std::logic_error("the table image's prepared table has no composed outputs");
   }
   Header header{};
