@@ -8,11 +8,22 @@
 #include <emmintrin.h>
 #endif
 
+// The readings-only pass has a second form, 64 units at a time with
+// AVX-512, chosen at run time on x86-64 builds of GCC and Clang. Not on
+// Windows: its x86-64 calling convention keeps the stack 16-byte aligned
+// only, and GCC may spill 64-byte vectors there with aligned moves.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
+#define TOLVI_CAPITALS_WIDE 1
+#include <immintrin.h>
+#endif
+
 #include "dictionary/text_marks.h"
 
 namespace tolvi {
 
-char16_t CapitalOf(char16_t c) {
+namespace {
+
+constexpr char16_t CapitalOfUnit(char16_t c) {
   if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 32);
   switch (c) {
     // The toned a, e and o keep their tone mark: à á ā ǎ, è é ē ě, ò ó ō ǒ.
@@ -37,7 +48,7 @@ char16_t CapitalOf(char16_t c) {
   }
 }
 
-bool IsCapital(char16_t c) {
+constexpr bool IsCapitalUnit(char16_t c) {
   if (c >= u'A' && c <= u'Z') return true;
   switch (c) {
     case u'\u00C0':
@@ -58,6 +69,12 @@ bool IsCapital(char16_t c) {
   }
 }
 
+}  // namespace
+
+char16_t CapitalOf(char16_t c) { return CapitalOfUnit(c); }
+
+bool IsCapital(char16_t c) { return IsCapitalUnit(c); }
+
 namespace {
 
 // Replaces c by its capital when one is pending. A letter of the set always
@@ -73,7 +90,7 @@ inline void ApplyCapital(char16_t& c, bool& CapitalNext) {
   CapitalNext = false;
 }
 
-bool IsIndent(char16_t c) { return c == u' ' || c == u'\u3000'; }
+constexpr bool IsIndent(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
 // The units that can change a cleared CapitalNext: in the readings-only
 // pass CR and the sentence marks, in the reading-line pass CR and the U+0000
@@ -153,13 +170,14 @@ bool CapitalizeReadingLinePiece(char16_t* line, std::size_t size) {
   return CapitalizeReadingUnits<true>(line, size);
 }
 
-void CapitalizeSentences(std::u16string& result) {
-  const std::size_t size = result.size();
+namespace capitals_internal {
+
+void CapitalizeSentencesScalar(char16_t* result, std::size_t size) {
   if (size == 0) return;
   bool CapitalNext = IsIndent(result[0]);
   for (std::size_t p = 0; p < size; ++p) {
     if (!CapitalNext) {  // nothing but a CR or a sentence mark matters now
-      p = FindArming(result.data(), p, size, kArmingSentence);
+      p = FindArming(result, p, size, kArmingSentence);
       if (p == size) break;
     }
     char16_t& c = result[p];
@@ -170,6 +188,240 @@ void CapitalizeSentences(std::u16string& result) {
     } else {
       ApplyCapital(c, CapitalNext);
     }
+  }
+}
+
+}  // namespace capitals_internal
+
+#if defined(TOLVI_CAPITALS_WIDE)
+
+namespace {
+
+// The wide form of the readings-only pass sees the text as events: a unit
+// that arms a capital (a sentence mark, a CR followed by LF and an indent),
+// a unit that clears it (a letter of the set, a capital, any other CR), and
+// units that leave it as it is. A letter gets its capital exactly when the
+// nearest event before it arms. With one bit a unit in 64-bit masks, A the
+// arming events and E all events, adding A << 1 to ~E carries each arming
+// bit over the units that are no event up to the next event, so
+// (~E + (A << 1)) & E holds the events that follow an arming one, and the
+// letters among them get their capitals. The carry out of the addition is
+// the pending capital at the end of the 64 units, the carry into the next.
+//
+// Each unit gets a class byte of the bits below. Units below U+0080 take it
+// from a 128-entry table, packed to bytes 64 at a time. The few units from
+// U+0080 up that have a class (toned letters and capitals, the fullwidth and
+// ideographic marks, U+3000) are the keys of a 64-slot hash table: the high
+// half of the unit times kHashFactor picks the slot, and a unit has the
+// slot's class only when it is the slot's key.
+enum : std::uint8_t {
+  kLetter = 1,   // a letter of the set
+  kEvent = 2,    // a letter, a capital, a sentence mark or a CR
+  kMark = 4,     // a sentence mark
+  kCr = 8,
+  kLf = 16,
+  kIndent = 32,  // U+0020 or U+3000
+};
+
+constexpr std::uint8_t ClassOf(char16_t c) {
+  const bool letter = CapitalOfUnit(c) != u'\0';
+  const bool mark = IsSentenceMark(c);
+  std::uint8_t bits = 0;
+  if (letter) bits |= kLetter;
+  if (letter || IsCapitalUnit(c) || mark || c == u'\r') bits |= kEvent;
+  if (mark) bits |= kMark;
+  if (c == u'\r') bits |= kCr;
+  if (c == u'\n') bits |= kLf;
+  if (IsIndent(c)) bits |= kIndent;
+  return bits;
+}
+
+constexpr std::array<std::uint8_t, 128> kAsciiClasses = [] {
+  std::array<std::uint8_t, 128> classes{};
+  for (std::size_t i = 0; i < classes.size(); ++i) classes[i] = ClassOf(static_cast<char16_t>(i));
+  return classes;
+}();
+
+constexpr std::uint16_t kHashFactor = 43185;
+constexpr std::size_t kSlots = 64;
+constexpr std::size_t SlotOf(char16_t c) {
+  return ((std::uint32_t{c} * kHashFactor) >> 16) % kSlots;
+}
+
+struct HashTable {
+  std::array<char16_t, kSlots> keys{};        // U+0000, of class 0, where free
+  std::array<std::uint16_t, kSlots> classes{};
+  std::array<char16_t, kSlots> capitals{};    // a letter's capital
+  bool collision = false;
+};
+
+// The keys: the units from U+0080 up with a class, which are the toned
+// letters and capitals of the set (all below U+0300), the marks and U+3000.
+constexpr HashTable kWideUnits = [] {
+  HashTable table;
+  auto add = [&table](char16_t c) {
+    if (c < 0x80 || ClassOf(c) == 0 || table.keys[SlotOf(c)] == c) return;
+    const std::size_t slot = SlotOf(c);
+    if (table.keys[slot] != u'\0') table.collision = true;
+    table.keys[slot] = c;
+    table.classes[slot] = ClassOf(c);
+    table.capitals[slot] = CapitalOfUnit(c);
+  };
+  for (std::uint32_t i = 0x80; i < 0x300; ++i) add(static_cast<char16_t>(i));
+  for (const char16_t mark : kSentenceMarks) add(mark);
+  add(u'\u3000');
+  return table;
+}();
+static_assert(!kWideUnits.collision, "two units with a class share a slot: choose another kHashFactor");
+static_assert(ClassOf(u'\0') == 0, "free slots and the units past the end must have no class");
+
+#define TOLVI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+struct WideTables {
+  __m512i ascii_low, ascii_high;  // kAsciiClasses
+  __m512i keys_low, keys_high, classes_low, classes_high, capitals_low, capitals_high;
+};
+
+TOLVI_AVX512 inline WideTables LoadWideTables() {
+  return {_mm512_loadu_si512(kAsciiClasses.data()),
+          _mm512_loadu_si512(kAsciiClasses.data() + 64),
+          _mm512_loadu_si512(kWideUnits.keys.data()),
+          _mm512_loadu_si512(kWideUnits.keys.data() + 32),
+          _mm512_loadu_si512(kWideUnits.classes.data()),
+          _mm512_loadu_si512(kWideUnits.classes.data() + 32),
+          _mm512_loadu_si512(kWideUnits.capitals.data()),
+          _mm512_loadu_si512(kWideUnits.capitals.data() + 32)};
+}
+
+// The masks of 64 units, one bit a unit, and the units' capitals.
+struct Block {
+  std::uint64_t letters, events, marks, cr, lf, indent;
+  __m512i capitals[2];  // units 0-31 and 32-63
+};
+
+// The class words of 32 units from U+0080 up (0 for the others), and their
+// capitals (a..z and U+0080 up; others are never written).
+TOLVI_AVX512 inline __m512i WideClasses(__m512i units, const WideTables& t, __m512i& capitals) {
+  const __m512i slot = _mm512_mulhi_epu16(units, _mm512_set1_epi16(static_cast<short>(kHashFactor)));
+  const __mmask32 key = _mm512_cmpeq_epi16_mask(
+      units, _mm512_permutex2var_epi16(t.keys_low, slot, t.keys_high));
+  capitals = _mm512_mask_mov_epi16(_mm512_sub_epi16(units, _mm512_set1_epi16(0x20)), key,
+                                   _mm512_permutex2var_epi16(t.capitals_low, slot, t.capitals_high));
+  return _mm512_maskz_permutex2var_epi16(key, t.classes_low, slot, t.classes_high);
+}
+
+// Classifies text[p, p + 64); with kTail, only text[p, size), the rest as
+// U+0000.
+template <bool kTail>
+TOLVI_AVX512 inline Block Classify(const char16_t* text, std::size_t p, std::size_t size,
+                                   const WideTables& t) {
+  __m512i low, high;
+  if (kTail) {
+    const std::size_t left = size - p;  // 1 to 64
+    const std::uint64_t units = _bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(left));
+    low = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(units), text + p);
+    high = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(units >> 32), text + p + 32);
+  } else {
+    low = _mm512_loadu_si512(text + p);
+    high = _mm512_loadu_si512(text + p + 32);
+  }
+  Block block;
+  const __m512i wide = _mm512_packus_epi16(WideClasses(low, t, block.capitals[0]),
+                                           WideClasses(high, t, block.capitals[1]));
+  // Units from U+0080 up pack to 0x00 or 0xFF, and then become 0x7F, of no class.
+  const __m512i bytes = _mm512_min_epu8(_mm512_packus_epi16(low, high), _mm512_set1_epi8(0x7F));
+  const __m512i ascii = _mm512_permutex2var_epi8(t.ascii_low, bytes, t.ascii_high);
+  // The packs interleave the two halves by eight units; this puts them in order.
+  // (The zero-masking form, as GCC 12 warns of the plain one's undefined source.)
+  const __m512i classes = _mm512_maskz_permutexvar_epi64(
+      0xFF, _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), _mm512_or_si512(ascii, wide));
+  const auto has = [&classes](std::uint8_t bit) TOLVI_AVX512 {
+    return static_cast<std::uint64_t>(
+        _mm512_test_epi8_mask(classes, _mm512_set1_epi8(static_cast<char>(bit))));
+  };
+  block.letters = has(kLetter);
+  block.events = has(kEvent);
+  block.marks = has(kMark);
+  block.cr = has(kCr);
+  block.lf = has(kLf);
+  block.indent = has(kIndent);
+  return block;
+}
+
+// Gives the letters of `block`, at text + p, their capitals where the
+// nearest event before them arms; `next` is the block after it (all 0 past
+// the end), for a CR's look-ahead.
+TOLVI_AVX512 inline void Finish(char16_t* text, std::size_t p, const Block& block,
+                                const Block& next, unsigned char& pending) {
+  const std::uint64_t lf_after = (block.lf >> 1) | (next.lf << 63);
+  const std::uint64_t indent_two_after = (block.indent >> 2) | (next.indent << 62);
+  const std::uint64_t arming = block.marks | (block.cr & lf_after & indent_two_after);
+  unsigned long long sum;
+  const unsigned char carry = _addcarry_u64(pending, ~block.events, arming << 1, &sum);
+  pending = static_cast<unsigned char>(carry | (arming >> 63));
+  const std::uint64_t change = sum & block.letters;
+  _mm512_mask_storeu_epi16(text + p, static_cast<__mmask32>(change), block.capitals[0]);
+  _mm512_mask_storeu_epi16(text + p + 32, static_cast<__mmask32>(change >> 32),
+                           block.capitals[1]);
+}
+
+TOLVI_AVX512 void CapitalizeSentencesAvx512(char16_t* text, std::size_t size) {
+  const WideTables t = LoadWideTables();
+  unsigned char pending = IsIndent(text[0]) ? 1 : 0;
+  const std::size_t full = size / 64 * 64;
+  if (full == 0) {
+    const Block only = Classify<true>(text, 0, size, t);
+    Finish(text, 0, only, Block{}, pending);
+    return;
+  }
+  Block block = Classify<false>(text, 0, size, t);
+  std::size_t p = 0;
+  for (; p + 64 < full; p += 64) {
+    const Block next = Classify<false>(text, p + 64, size, t);
+    Finish(text, p, block, next, pending);
+    block = next;
+  }
+  if (full < size) {
+    const Block tail = Classify<true>(text, full, size, t);
+    Finish(text, p, block, tail, pending);
+    Finish(text, full, tail, Block{}, pending);
+  } else {
+    Finish(text, p, block, Block{}, pending);
+  }
+}
+
+bool HasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return has;
+}
+
+}  // namespace
+
+#endif  // TOLVI_CAPITALS_WIDE
+
+namespace capitals_internal {
+
+bool CapitalizeSentencesWide(char16_t* result, std::size_t size) {
+#if defined(TOLVI_CAPITALS_WIDE)
+  if (!HasAvx512()) return false;
+  if (size != 0) CapitalizeSentencesAvx512(result, size);
+  return true;
+#else
+  static_cast<void>(result);
+  static_cast<void>(size);
+  return false;
+#endif
+}
+
+}  // namespace capitals_internal
+
+void CapitalizeSentences(std::u16string& result) {
+  if (!capitals_internal::CapitalizeSentencesWide(result.data(), result.size())) {
+    capitals_internal::CapitalizeSentencesScalar(result.data(), result.size());
   }
 }
 

@@ -34,8 +34,19 @@ bool CapitalizeReadingLinePiece(char16_t* units, std::size_t size);
 
 // The readings-only pass: a sentence mark (! . ? and their fullwidth forms,
 // U+3002) arms a capital, as does an indent (U+0020 or U+3000) at the start
-// or right after CR LF; any other CR clears it.
+// or right after CR LF; any other CR clears it. It runs the wide form
+// below where the processor has it, else the one a unit at a time.
 void CapitalizeSentences(std::u16string& result);
+
+// The two forms of CapitalizeSentences over units[0, size), which give the
+// same units; both are here for the tests to compare.
+namespace capitals_internal {
+// One unit at a time: any processor.
+void CapitalizeSentencesScalar(char16_t* units, std::size_t size);
+// 64 units at a time with AVX-512. Returns false, changing nothing, when
+// the build or the processor has no such form.
+bool CapitalizeSentencesWide(char16_t* units, std::size_t size);
+}  // namespace capitals_internal
 
 }  // namespace tolvi
 
