@@ -135,37 +135,107 @@ namespace scan_internal {
 // the first-level cache beside the text.
 constexpr std::size_t kBlock = 256;
 
+// The positions of a block that the two-unit filter lets through, with
+// their pairs (LoadKey<2>) and the pairs' hashes, in text order. Each array
+// has room for kFilterSlack entries past a block's worth: the passes may
+// write (and read back) that many entries past the last one they list.
+inline constexpr std::size_t kFilterSlack = 8;
+struct Listed {
+  std::uint16_t positions[kBlock + kFilterSlack];
+  std::uint32_t pairs[kBlock + kFilterSlack];
+  std::uint64_t hashes[kBlock + kFilterSlack];
+};
+
+// The positions of a block where a longer word may begin (the two-unit
+// index marks their pair with kStartsTriWord or kStartsQuadWord), with the
+// index's answer for the pair; room as in Listed.
+struct Longer {
+  std::uint16_t positions[kBlock + kFilterSlack];
+  std::uint32_t infos[kBlock + kFilterSlack];
+};
+
 // The first pass over a block: each of the `count` positions of `at` as a
 // unit alone into pieces[0, count), and the positions whose pair the
-// two-unit filter lets through into listed[], with their pairs' hashes in
-// hashes[]; returns how many it lists. Every position is tested without a
-// branch. REQUIRES: at[count] readable; listed and hashes have room for
-// kFilterSlack entries past the most it can list.
-inline constexpr std::size_t kFilterSlack = 8;
+// two-unit filter lets through into `listed` from entry `first` on;
+// returns how many it lists. Every position is tested without a branch.
+// REQUIRES: at[count] readable.
 inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::size_t count,
-                               ComposedPiece* pieces, std::uint16_t* listed,
-                               std::uint64_t* hashes) {
+                               ComposedPiece* pieces, Listed& listed, std::size_t first = 0) {
   const UnitOutput* const units = table.Outputs.units.get();
   const unsigned shift = table.Outputs.stride_shift;
-  std::size_t count_listed = 0;
+  std::size_t entry = first;
   for (std::size_t k = 0; k < count; ++k) {
     pieces[k] = ComposedPiece{units + (std::size_t{at[k]} << shift), 0, 1};
-    const std::uint64_t hash = CharTable::PairHash(LoadKey<2>(at + k));
-    listed[count_listed] = static_cast<std::uint16_t>(k);
-    hashes[count_listed] = hash;
-    count_listed += static_cast<std::size_t>(table.PairMayStartOfHash(hash));
+    const std::uint32_t pair = LoadKey<2>(at + k);
+    const std::uint64_t hash = CharTable::PairHash(pair);
+    listed.positions[entry] = static_cast<std::uint16_t>(k);
+    listed.pairs[entry] = pair;
+    listed.hashes[entry] = hash;
+    entry += static_cast<std::size_t>(table.PairMayStartOfHash(hash));
   }
-  return count_listed;
+  return entry - first;
+}
+
+// The second pass: listed entries [first, first + count) looked up in the
+// two-unit index, their pieces made the pair's word where there is one, and
+// the positions where a longer word may begin into `longer` from entry
+// `first_longer` on; returns how many of those. No branch depends on a
+// lookup, except where the index needs more than two probes.
+inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::size_t first,
+                            std::size_t count, ComposedPiece* pieces, Longer& longer,
+                            std::size_t first_longer = 0) {
+  const PreparedOutputs& outputs = table.Outputs;
+  const unsigned shift = outputs.stride_shift;
+  const WordOutput* const pairs = outputs.words[0].data();
+  std::size_t entry = first_longer;
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::size_t k = listed.positions[i];
+    const std::uint32_t info = table.PairInfoUnbranched(listed.pairs[i], listed.hashes[i]);
+    const std::uint32_t pair = info & CharTable::kBiIndexMask;
+    // The word's record or the unit's, chosen by masks (entry 0 stands in
+    // for a unit's, so that the address is always within the store).
+    const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(pair != 0);
+    const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(pair != 0);
+    pieces[k].Output = reinterpret_cast<const void*>(
+        (reinterpret_cast<std::uintptr_t>(pairs + (std::size_t{(pair - 1) & word_mask} << shift)) &
+         is_word) |
+        (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
+    pieces[k].Entry = pair - 1;
+    pieces[k].Length = 1 + static_cast<std::uint32_t>(pair != 0);
+    longer.positions[entry] = static_cast<std::uint16_t>(k);
+    longer.infos[entry] = info;
+    entry += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
+  }
+  return entry - first_longer;
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TOLVI_SCAN_WIDE_FILTER 1
-// FilterBlock eight positions at a time with AVX-512 (scan_wide.cpp), and
-// whether this processor has it. The two give the same entries.
-extern const bool kWideFilter;
+#define TOLVI_SCAN_WIDE 1
+// FilterBlock and PairPass eight entries at a time with AVX-512
+// (scan_wide.cpp), and whether this processor has it. Each gives the same
+// entries and pieces as its plain pass.
+extern const bool kWideScan;
 std::size_t FilterBlockWide(const CharTable& table, const char16_t* at, std::size_t count,
-                            ComposedPiece* pieces, std::uint16_t* listed, std::uint64_t* hashes);
+                            ComposedPiece* pieces, Listed& listed);
+std::size_t PairPassWide(const CharTable& table, const Listed& listed, std::size_t count,
+                         ComposedPiece* pieces, Longer& longer);
 #endif
+
+// The two passes as the processor runs them best.
+inline std::size_t RunFilterPass(const CharTable& table, const char16_t* at, std::size_t count,
+                                 ComposedPiece* pieces, Listed& listed) {
+#if defined(TOLVI_SCAN_WIDE)
+  if (kWideScan) return FilterBlockWide(table, at, count, pieces, listed);
+#endif
+  return FilterBlock(table, at, count, pieces, listed);
+}
+inline std::size_t RunPairPass(const CharTable& table, const Listed& listed, std::size_t count,
+                               ComposedPiece* pieces, Longer& longer) {
+#if defined(TOLVI_SCAN_WIDE)
+  if (kWideScan) return PairPassWide(table, listed, count, pieces, longer);
+#endif
+  return PairPass(table, listed, 0, count, pieces, longer);
+}
 
 // The piece that would begin at each of the `count` positions from `from`
 // on, whether or not a word before it covers it, into pieces[0, count).
@@ -179,62 +249,35 @@ std::size_t FilterBlockWide(const CharTable& table, const char16_t* at, std::siz
 inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t from,
                        std::size_t count, ComposedPiece* pieces) {
   const PreparedOutputs& outputs = table.Outputs;
+  const unsigned shift = outputs.stride_shift;
   // Every position as a unit alone, and the few that the two-unit filter
-  // lets through listed without a branch.
-  std::uint16_t listed[kBlock + kFilterSlack];
-  std::uint64_t hashes[kBlock + kFilterSlack];  // of the listed positions' pairs
-#if defined(TOLVI_SCAN_WIDE_FILTER)
-  const std::size_t count_listed =
-      kWideFilter ? FilterBlockWide(table, text + from, count, pieces, listed, hashes)
-                  : FilterBlock(table, text + from, count, pieces, listed, hashes);
-#else
-  const std::size_t count_listed = FilterBlock(table, text + from, count, pieces, listed, hashes);
-#endif
-  // The listed ones looked up in the two-unit index; those where a longer
-  // word begins with the same two units listed again.
+  // lets through listed without a branch; those looked up in the two-unit
+  // index, and the ones where a longer word begins with the same two units
+  // listed again.
+  Listed listed;
+  const std::size_t count_listed = RunFilterPass(table, text + from, count, pieces, listed);
   // Each lookup pass is preceded by a pass that only starts its loads: a
   // lookup's own work is long enough that few of them would overlap, and
   // the indexes are larger than the processor's nearer caches.
-  for (std::size_t i = 0; i < count_listed; ++i) table.PrefetchPairSlotOfHash(hashes[i]);
-  const unsigned shift = outputs.stride_shift;
-  const WordOutput* const pairs = outputs.words[0].data();
-  std::uint16_t longer[kBlock];
-  std::uint32_t longer_info[kBlock];
-  std::size_t count_longer = 0;
-  for (std::size_t i = 0; i < count_listed; ++i) {
-    const std::size_t k = listed[i];
-    const std::uint32_t info = table.PairInfoUnbranched(LoadKey<2>(text + from + k), hashes[i]);
-    const std::uint32_t pair = info & CharTable::kBiIndexMask;
-    // The word's record or the unit's, chosen by masks (entry 0 stands in
-    // for a unit's, so that the address is always within the store).
-    const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(pair != 0);
-    const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(pair != 0);
-    pieces[k].Output = reinterpret_cast<const void*>(
-        (reinterpret_cast<std::uintptr_t>(pairs + (std::size_t{(pair - 1) & word_mask} << shift)) &
-         is_word) |
-        (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
-    pieces[k].Entry = pair - 1;
-    pieces[k].Length = 1 + static_cast<std::uint32_t>(pair != 0);
-    longer[count_longer] = static_cast<std::uint16_t>(k);
-    longer_info[count_longer] = info;
-    count_longer += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
-  }
+  for (std::size_t i = 0; i < count_listed; ++i) table.PrefetchPairSlotOfHash(listed.hashes[i]);
+  Longer longer;
+  std::size_t count_longer = RunPairPass(table, listed, count_listed, pieces, longer);
   // Of those, the ones whose three- or four-unit key passes the filter of
   // longer keys.
   std::size_t count_filtered = 0;
   for (std::size_t i = 0; i < count_longer; ++i) {
-    const char16_t* const at = text + from + longer[i];
-    const std::uint32_t info = longer_info[i];
+    const char16_t* const at = text + from + longer.positions[i];
+    const std::uint32_t info = longer.infos[i];
     const std::uint32_t may_match =
         (((info >> 30) & 1u) & static_cast<std::uint32_t>(table.LongerMayMatch(LoadKey<3>(at)))) |
         ((info >> 31) & static_cast<std::uint32_t>(table.LongerMayMatch(LoadKey<4>(at))));
-    longer[count_filtered] = longer[i];
-    longer_info[count_filtered] = info;
+    longer.positions[count_filtered] = longer.positions[i];
+    longer.infos[count_filtered] = info;
     count_filtered += static_cast<std::size_t>(may_match);
   }
   count_longer = count_filtered;
   for (std::size_t i = 0; i < count_longer; ++i) {
-    const char16_t* const at = text + from + longer[i];
+    const char16_t* const at = text + from + longer.positions[i];
     table.PrefetchLongerSlots(LoadKey<3>(at), LoadKey<4>(at));
   }
   // Those looked up in the index of each length their info names; a four-
@@ -242,9 +285,9 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   const WordOutput* const tris = outputs.words[1].data();
   const WordOutput* const quads = outputs.words[2].data();
   for (std::size_t i = 0; i < count_longer; ++i) {
-    const std::size_t k = longer[i];
+    const std::size_t k = longer.positions[i];
     const char16_t* const at = text + from + k;
-    const std::uint32_t info = longer_info[i];
+    const std::uint32_t info = longer.infos[i];
     const std::uint32_t quad = table.FindLongerUnbranched<4>(LoadKey<4>(at), 0u - (info >> 31));
     const std::uint32_t tri =
         table.FindLongerUnbranched<3>(LoadKey<3>(at), 0u - ((info >> 30) & 1u));

@@ -249,6 +249,14 @@ class KeyIndex {
       if (slot.value != kNone) f(slot.key);
     }
   }
+  // The slots as they lie in memory, each the key then its value, and the
+  // mask that takes a hash to a slot's number: for a scan that probes many
+  // keys at once as FindNear does. REQUIRES: the index has slots.
+  static constexpr std::size_t kSlotBytes = sizeof(Key) == 4 ? 8 : 16;
+  const unsigned char* SlotBytes() const {
+    return reinterpret_cast<const unsigned char*>(slots_.begin());
+  }
+  std::size_t SlotMask() const { return mask_; }
   // Whether the slots view memory the index does not own (TableArray).
   bool viewed() const { return slots_.viewed(); }
   // Where the search for `key` begins, for a prefetch.
@@ -269,6 +277,7 @@ class KeyIndex {
     Key key;
     std::uint32_t value;
   };
+  static_assert(sizeof(Slot) == kSlotBytes);
   void Rehash(std::size_t size);
 
   TableArray<Slot> slots_;
@@ -484,6 +493,9 @@ class CharTable {
     return ((pair_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
   }
   void PrefetchPairSlotOfHash(std::uint64_t hash) const { Prefetch(pairs_.FirstSlotOfHash(hash)); }
+  // The two-unit index itself, for a scan that probes many pairs at once
+  // (PairInfoUnbranched gives the same answers).
+  const KeyIndex<std::uint32_t>& PairIndex() const { return pairs_; }
   // The pair filter's words: a pair's bit is the top kFilterBits bits of
   // its hash (PairMayStartOfHash). For a scan that tests many pairs at once.
   static constexpr int kFilterBits = 21;  // 256 KB of filter bits

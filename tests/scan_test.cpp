@@ -15,8 +15,8 @@ namespace tolvi {
 namespace {
 
 using fixtures::DictionarySpec;
-using fixtures::LoadFixtureTable;
 using fixtures::FixtureDictionary;
+using fixtures::LoadFixtureTable;
 using fixtures::Show;
 
 struct Piece {
@@ -36,8 +36,9 @@ std::vector<Piece> Scan(const CharTable& table, std::u16string text) {
   std::vector<Piece> pieces;
   ScanWords(table, text.data(), length, [&](const Segment& segment) {
     EXPECT_EQ(segment.Record, &table[text[segment.Start]]);
-    pieces.push_back({segment.Start, segment.Length,
-                      segment.Syllables ? std::u16string(table.View(segment.Syllables[0])) : std::u16string()});
+    pieces.push_back(
+        {segment.Start, segment.Length,
+         segment.Syllables ? std::u16string(table.View(segment.Syllables[0])) : std::u16string()});
   });
   return pieces;
 }
@@ -228,58 +229,87 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   }
 }
 
-// The filter pass eight positions at a time gives the entries the plain
-// one gives, for blocks of every length up to a full one (the last few
-// positions of a short block take the plain way).
-TEST(FilterBlock, WideAndPlainPassesAgree) {
-#if defined(TOLVI_SCAN_WIDE_FILTER)
-  if (!scan_internal::kWideFilter) GTEST_SKIP() << "the processor lacks AVX-512";
-  const std::u16string alphabet = u"ABCDEFGH";
+// The first two passes eight entries at a time give the entries and pieces
+// the plain passes give, for blocks of every length up to a full one (the
+// last few positions of a short block take the plain way) and over an
+// index full enough that some searches go past two slots.
+TEST(BlockScan, WidePassesAgreeWithPlainOnes) {
+#if defined(TOLVI_SCAN_WIDE)
+  if (!scan_internal::kWideScan) GTEST_SKIP() << "the processor lacks AVX-512";
+  std::u16string alphabet;
+  for (char16_t c = u'\u4E00'; c < u'\u4E00' + 48; ++c) alphabet += c;
   std::mt19937 random(777);
   DictionarySpec tables;
   for (const char16_t first : alphabet) {
-    std::u16string line;
+    std::u16string pairs;
+    std::u16string triples;
     for (const char16_t second : alphabet) {
-      if (!line.empty()) line += u'#';
-      line += std::u16string{first, second} + u",x,y";
+      if (random() % 4 == 0) continue;
+      if (!pairs.empty()) pairs += u'#';
+      pairs += std::u16string{first, second} + u",x,y";
+      if (random() % 8 == 0) {
+        if (!triples.empty()) triples += u'#';
+        triples += std::u16string{first, second, alphabet[random() % alphabet.size()]} + u",x,y,z";
+      }
     }
-    tables.bi_lines.push_back(line);
+    tables.bi_lines.push_back(pairs);
+    if (!triples.empty()) tables.tri_lines.push_back(triples);
   }
   CharTable table = LoadFixtureTable(tables);
   ComposeOutputs(table, 0, 2);
   using scan_internal::kBlock;
-  using scan_internal::kFilterSlack;
-  for (std::size_t count = 0; count <= kBlock; ++count) {
-    // Pairs of the dictionary among pairs of any units, so that the filter
-    // says yes and no in every pattern.
-    std::u16string text;
-    for (std::size_t i = 0; i < count + 1; ++i) {
-      text += random() % 2 ? alphabet[random() % alphabet.size()]
-                           : static_cast<char16_t>(random() % 0x10000);
-    }
-    struct Entries {
-      ComposedPiece pieces[kBlock];
-      std::uint16_t listed[kBlock + kFilterSlack];
-      std::uint64_t hashes[kBlock + kFilterSlack];
-      std::size_t count_listed;
-    } plain, wide;
-    plain.count_listed = scan_internal::FilterBlock(table, text.data(), count, plain.pieces,
-                                                    plain.listed, plain.hashes);
-    wide.count_listed = scan_internal::FilterBlockWide(table, text.data(), count, wide.pieces,
-                                                       wide.listed, wide.hashes);
-    ASSERT_EQ(wide.count_listed, plain.count_listed) << count;
+  struct Passes {
+    ComposedPiece pieces[kBlock];
+    scan_internal::Listed listed;
+    scan_internal::Longer longer;
+    std::size_t count_listed;
+    std::size_t count_longer;
+  };
+  auto same_pieces = [](const Passes& a, const Passes& b, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
-      ASSERT_EQ(wide.pieces[k].Output, plain.pieces[k].Output) << count << " " << k;
-      ASSERT_EQ(wide.pieces[k].Entry, 0u);
-      ASSERT_EQ(wide.pieces[k].Length, 1u);
+      if (a.pieces[k].Output != b.pieces[k].Output || a.pieces[k].Entry != b.pieces[k].Entry ||
+          a.pieces[k].Length != b.pieces[k].Length) {
+        return false;
+      }
     }
-    for (std::size_t i = 0; i < plain.count_listed; ++i) {
-      ASSERT_EQ(wide.listed[i], plain.listed[i]) << count << " " << i;
-      ASSERT_EQ(wide.hashes[i], plain.hashes[i]) << count << " " << i;
+    return true;
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t count = 0; count <= kBlock; ++count) {
+      // Dictionary pairs among pairs of any units, so that the filter and
+      // the index say yes and no in every pattern.
+      std::u16string text;
+      for (std::size_t i = 0; i < count + 1; ++i) {
+        text += random() % 4 ? alphabet[random() % alphabet.size()]
+                             : static_cast<char16_t>(random() % 0x10000);
+      }
+      Passes plain;
+      Passes wide;
+      plain.count_listed =
+          scan_internal::FilterBlock(table, text.data(), count, plain.pieces, plain.listed);
+      wide.count_listed =
+          scan_internal::FilterBlockWide(table, text.data(), count, wide.pieces, wide.listed);
+      ASSERT_EQ(wide.count_listed, plain.count_listed) << count;
+      ASSERT_TRUE(same_pieces(wide, plain, count)) << count;
+      for (std::size_t i = 0; i < plain.count_listed; ++i) {
+        ASSERT_EQ(wide.listed.positions[i], plain.listed.positions[i]) << count << " " << i;
+        ASSERT_EQ(wide.listed.pairs[i], plain.listed.pairs[i]) << count << " " << i;
+        ASSERT_EQ(wide.listed.hashes[i], plain.listed.hashes[i]) << count << " " << i;
+      }
+      plain.count_longer = scan_internal::PairPass(table, plain.listed, 0, plain.count_listed,
+                                                   plain.pieces, plain.longer);
+      wide.count_longer = scan_internal::PairPassWide(table, plain.listed, plain.count_listed,
+                                                      wide.pieces, wide.longer);
+      ASSERT_EQ(wide.count_longer, plain.count_longer) << count;
+      ASSERT_TRUE(same_pieces(wide, plain, count)) << count;
+      for (std::size_t i = 0; i < plain.count_longer; ++i) {
+        ASSERT_EQ(wide.longer.positions[i], plain.longer.positions[i]) << count << " " << i;
+        ASSERT_EQ(wide.longer.infos[i], plain.longer.infos[i]) << count << " " << i;
+      }
     }
   }
 #else
-  GTEST_SKIP() << "no AVX-512 filter pass in this build";
+  GTEST_SKIP() << "no AVX-512 passes in this build";
 #endif
 }
 
