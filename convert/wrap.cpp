@@ -6,7 +6,84 @@
 #include "convert/output.h"
 #include "dictionary/text_marks.h"
 
+#if defined(TOLVI_WRAP_WIDE_COLUMNS)
+#include <immintrin.h>
+#endif
+
 namespace tolvi {
+
+#if defined(TOLVI_WRAP_WIDE_COLUMNS)
+namespace wrap_internal {
+
+namespace {
+
+bool HasWideColumns() {
+  __builtin_cpu_init();  // may run before the constructors that set it up
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+}  // namespace
+
+// Before it is set, at start-up, this reads false, and FillColumnsNarrow
+// runs.
+const bool kWideColumns = HasWideColumns();
+
+// Each step takes 128 units as four quarters of 32, each a mask of its wide
+// units (unit - 1, wrapping, above 0x02FE; the loads stop at `size`), so
+// that a quarter fills its units plus its wide units in columns. The
+// quarter in which the columns left run out is found by comparisons, with
+// no branch on the text; within it, a bit for each of its columns, set
+// where a unit begins (the units' two-bit slots, "1" and "1 if wide",
+// squeezed to the slots that exist), counts the units that reach into the
+// columns left, and tells whether the last of them straddles the cut. A
+// cut at 75 columns takes one step.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) Filled FillColumnsWide(
+    const char16_t* units, std::size_t size, std::size_t c) {
+  const __m512i one = _mm512_set1_epi16(1);
+  const __m512i last_narrow = _mm512_set1_epi16(0x02FE);
+  constexpr std::uint64_t kFirstSlots = 0x5555555555555555ull;
+  constexpr std::uint64_t kSecondSlots = 0xAAAAAAAAAAAAAAAAull;
+  std::size_t n = 0;
+  std::size_t w = 0;
+  while (n < size) {
+    std::uint32_t wide[4];
+    std::size_t ends[4];  // the columns of the step up to each quarter's end
+    std::size_t taken = 0;  // units loaded
+#pragma GCC unroll 4
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      const std::size_t from = n + 32 * static_cast<std::size_t>(quarter);
+      const std::size_t left = from < size ? size - from : 0;
+      const std::size_t count = left < 32 ? left : 32;
+      const auto valid = static_cast<__mmask32>(count == 32 ? 0xFFFFFFFFu : (1u << count) - 1);
+      const __m512i block = _mm512_maskz_loadu_epi16(valid, units + (from < size ? from : size));
+      wide[quarter] =
+          _mm512_mask_cmpgt_epu16_mask(valid, _mm512_sub_epi16(block, one), last_narrow);
+      taken += count;
+      ends[quarter] = (quarter > 0 ? ends[quarter - 1] : 0) + count +
+                      static_cast<std::size_t>(_mm_popcnt_u32(wide[quarter]));
+    }
+    const std::size_t left = c - w;  // at least 1
+    if (ends[3] < left) {  // all of them, and more when there were 128
+      w += ends[3];
+      n += taken;
+      continue;
+    }
+    const std::size_t quarter = static_cast<std::size_t>(left > ends[0]) +
+                                static_cast<std::size_t>(left > ends[1]) +
+                                static_cast<std::size_t>(left > ends[2]);
+    const std::size_t before = quarter > 0 ? ends[quarter - 1] : 0;
+    const std::size_t in = left - before;  // 1 to the quarter's columns, at most 64
+    const std::uint64_t starts = _pext_u64(kFirstSlots, kFirstSlots | _pdep_u64(wide[quarter], kSecondSlots));
+    const auto reaching = static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(starts, static_cast<unsigned>(in))));
+    const bool straddles = in < ends[quarter] - before && ((starts >> in) & 1u) == 0;
+    return {n + 32 * quarter + reaching, straddles ? c + 1 : c};
+  }
+  return {n, w};
+}
+
+}  // namespace wrap_internal
+#endif
 
 std::u16string WrapLinePairs(std::u16string_view reading_line, std::u16string_view character_line,
                              std::int16_t CharNum) {

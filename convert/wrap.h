@@ -27,7 +27,10 @@ struct Filled {
   std::size_t n;
   std::size_t w;
 };
-inline Filled FillColumns(const char16_t* units, std::size_t size, std::size_t c) {
+
+// FillColumns eight units at a time with SSE2, else one at a time: the
+// fallback of the wide form below, and its reference in the tests.
+inline Filled FillColumnsNarrow(const char16_t* units, std::size_t size, std::size_t c) {
   std::size_t n = 0;
   std::size_t w = 0;
 #if defined(__SSE2__)
@@ -66,6 +69,40 @@ inline Filled FillColumns(const char16_t* units, std::size_t size, std::size_t c
   return {n, w};
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TOLVI_WRAP_WIDE_COLUMNS 1
+// FillColumns 128 units at a time with AVX-512 and BMI2 (wrap.cpp), and
+// whether this processor has them. The two give the same pieces.
+extern const bool kWideColumns;
+Filled FillColumnsWide(const char16_t* units, std::size_t size, std::size_t c);
+#endif
+
+inline Filled FillColumns(const char16_t* units, std::size_t size, std::size_t c) {
+#if defined(TOLVI_WRAP_WIDE_COLUMNS)
+  if (kWideColumns) return FillColumnsWide(units, size, c);
+#endif
+  return FillColumnsNarrow(units, size, c);
+}
+
+// The length of the longest piece of units[0, width) that ends with a
+// space, or `width` when none does. The last eight units are compared at
+// once where the processor offers it: a reading line has a space every few
+// units, so the search rarely goes further back.
+inline std::size_t PieceToSpace(const char16_t* units, std::size_t width) {
+  std::size_t c = width;
+#if defined(__SSE2__)
+  if (c >= 8) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + c - 8));
+    const auto spaces =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, _mm_set1_epi16(u' '))));
+    if (spaces != 0) return c - 8 + (31 - static_cast<std::size_t>(__builtin_clz(spaces))) / 2 + 1;
+    c -= 8;
+  }
+#endif
+  while (c > 0 && units[c - 1] != u' ') --c;
+  return c == 0 ? width : c;
+}
+
 }  // namespace wrap_internal
 
 // Splits both lines at CR LF and writes each reading line above its
@@ -93,13 +130,7 @@ void CutLinePair(std::u16string_view r, std::u16string_view t, std::size_t width
   while (p + width < r.size()) {
     // The longest piece of at most `width` units that ends with a space;
     // without a space in reach the cut falls inside a syllable.
-    std::size_t c = width;
-    while (r[p + c - 1] != u' ') {
-      if (--c == 0) {
-        c = width;
-        break;
-      }
-    }
+    std::size_t c = wrap_internal::PieceToSpace(r.data() + p, width);
     // The characters that fill c columns; a wide one that straddles the cut
     // stays here and the reading piece takes one more unit to cover it.
     const auto [n, w] = wrap_internal::FillColumns(t.data() + q, t.size() - q, c);

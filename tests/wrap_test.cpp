@@ -112,5 +112,42 @@ TEST(CutLinePair, CountsEveryUnitsColumnsAsTheRuleSays) {
   }
 }
 
+// Both forms of the column count against the rule one unit at a time, on
+// lines of the narrow range's boundary units in runs of either kind, for
+// cuts short of one 32-unit quarter, across quarters, and past a 128-unit
+// step, and for lines that end before the cut.
+TEST(FillColumns, WideAndNarrowFormsFollowTheRule) {
+  const std::u16string narrow = u"\u0001\u02FF a";
+  const std::u16string wide = std::u16string(1, u'\0') + u"\u0300\uFFFF\u4E2D";
+  std::mt19937 random(11);
+  for (int round = 0; round < 4000; ++round) {
+    std::u16string units;
+    const auto wide_share = static_cast<unsigned>(random() % 5);  // in quarters: none to all
+    for (std::size_t i = random() % 400; i > 0; --i) {
+      const std::u16string& kind = random() % 4 < wide_share ? wide : narrow;
+      units += kind[random() % kind.size()];
+    }
+    const std::size_t c = 1 + random() % (round % 2 == 0 ? 80 : 300);
+    std::size_t n = 0;
+    std::size_t w = 0;
+    while (n < units.size() && w < c) w += static_cast<std::size_t>(ColumnWidth(units[n++]));
+    const wrap_internal::Filled narrow_form =
+        wrap_internal::FillColumnsNarrow(units.data(), units.size(), c);
+    ASSERT_EQ(narrow_form.n, n) << "c " << c << ": " << Show(units);
+    ASSERT_EQ(narrow_form.w, w) << "c " << c << ": " << Show(units);
+#if defined(TOLVI_WRAP_WIDE_COLUMNS)
+    if (wrap_internal::kWideColumns) {
+      const wrap_internal::Filled wide_form =
+          wrap_internal::FillColumnsWide(units.data(), units.size(), c);
+      ASSERT_EQ(wide_form.n, n) << "c " << c << ": " << Show(units);
+      ASSERT_EQ(wide_form.w, w) << "c " << c << ": " << Show(units);
+    }
+#endif
+  }
+#if defined(TOLVI_WRAP_WIDE_COLUMNS)
+  if (!wrap_internal::kWideColumns) GTEST_SKIP() << "the processor lacks AVX-512 or BMI2";
+#endif
+}
+
 }  // namespace
 }  // namespace tolvi
