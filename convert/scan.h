@@ -202,6 +202,10 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
         (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
     pieces[k].Entry = pair - 1;
     pieces[k].Length = 1 + static_cast<std::uint32_t>(pair != 0);
+    // The annotated layout's walk moves two records a piece, which the
+    // walk would otherwise wait for: they are fetched now, the block's
+    // other passes still to come.
+    if (shift != 0) CharTable::Prefetch(pieces[k].Output);
     longer.positions[entry] = static_cast<std::uint16_t>(k);
     longer.infos[entry] = info;
     entry += static_cast<std::size_t>(info > CharTable::kBiIndexMask);

@@ -120,7 +120,8 @@ TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char
 // masks; the rare entries whose search goes on past two slots then take
 // the index's own Find. The eight pieces are made in vector lanes (the
 // pair's word record, or the unit's record as the filter pass left it) and
-// written one by one to their positions; the entries where a longer word
+// written one by one to their positions, their records fetched ahead for
+// the annotated layout as PairPass does; the entries where a longer word
 // may begin are packed into `longer`.
 TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed& listed,
                                            std::size_t count, ComposedPiece* pieces,
@@ -189,6 +190,7 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
     const std::size_t lanes_used = count - i >= 8 ? 8 : count - i;
     for (std::size_t lane = 0; lane < lanes_used; ++lane) {
       std::memcpy(&pieces[listed.positions[i + lane]], &made[lane], sizeof made[lane]);
+      if (shift != 0) CharTable::Prefetch(made[lane].Output);
     }
     // The entries where a longer word may begin.
     const auto starts_longer =
