@@ -274,6 +274,7 @@ constexpr HashTable kWideUnits = [] {
 }();
 static_assert(!kWideUnits.collision, "two units with a class share a slot: choose another kHashFactor");
 static_assert(ClassOf(u'\0') == 0, "free slots and the units past the end must have no class");
+static_assert(ClassOf(u'\x7F') == 0, "units from U+0080 up are looked up as U+007F");
 
 #define TOLVI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
 
@@ -328,8 +329,11 @@ TOLVI_AVX512 inline Block Classify(const char16_t* text, std::size_t p, std::siz
   Block block;
   const __m512i wide = _mm512_packus_epi16(WideClasses(low, t, block.capitals[0]),
                                            WideClasses(high, t, block.capitals[1]));
-  // Units from U+0080 up pack to 0x00 or 0xFF, and then become 0x7F, of no class.
-  const __m512i bytes = _mm512_min_epu8(_mm512_packus_epi16(low, high), _mm512_set1_epi8(0x7F));
+  // Units from U+0080 up become 0x7F, of no class, before they are packed to
+  // bytes (packed as they are, those from U+8000 up would become 0x00).
+  const __m512i del = _mm512_set1_epi16(0x7F);
+  const __m512i bytes =
+      _mm512_packus_epi16(_mm512_min_epu16(low, del), _mm512_min_epu16(high, del));
   const __m512i ascii = _mm512_permutex2var_epi8(t.ascii_low, bytes, t.ascii_high);
   // The packs interleave the two halves by eight units; this puts them in order.
   // (The zero-masking form, as GCC 12 warns of the plain one's undefined source.)
