@@ -117,9 +117,11 @@ std::u16string AnnotateWhole(const CharTable& table, std::u16string& Text, std::
   return WrapLinePairs(reading_line, character_line, CharNum);
 }
 
-// Writes the result line by line, from two line buffers used again for
-// every line, straight into the result: no whole reading or character
-// line, no splitting and no joining.
+// Writes the result line by line, from line buffers used again for every
+// line, straight into the result: no whole reading line, no splitting and
+// no joining. By syllable the character line, which is left in `Text`, is
+// the characters' line buffer: each line's entries stay where they were
+// written, and are cut from there.
 template <bool kBySyllable>
 class LineWriter {
  public:
@@ -132,7 +134,9 @@ class LineWriter {
 
   // The lines' entries are written here.
   OutputBuffer& readings() { return readings_; }
-  OutputBuffer& characters() { return characters_; }
+  // By syllable, the character entries go straight into the character
+  // line, where the line's own begin at line_start_.
+  OutputBuffer& characters() { return kBySyllable ? character_line_ : characters_; }
 
   // Ends the line whose entries are written, `last` when no CR LF follows
   // it. The capital pass starts at `arming`: before the first U+0000 or CR
@@ -146,7 +150,9 @@ class LineWriter {
       arming = 0;
     }
     if (!CapitalizeReadingLinePiece(readings_.data() + arming, size - arming)) return false;
-    CutLinePair(readings_.view(), characters_.view(), width_,
+    const std::u16string_view line_characters =
+        kBySyllable ? character_line_.view().substr(line_start_) : characters_.view();
+    CutLinePair(readings_.view(), line_characters, width_,
                 [&](std::u16string_view reading, std::u16string_view characters) {
                   if (!first_) out_.Add(u"\r\n", 2);
                   first_ = false;
@@ -155,11 +161,12 @@ class LineWriter {
                   out_.Add(characters);
                 });
     if (kBySyllable) {
-      character_line_.Add(characters_.view());
       if (!last) character_line_.Add(u"\r\n", 2);
+      line_start_ = character_line_.size();
+    } else {
+      characters_.Clear();
     }
     readings_.Clear();
-    characters_.Clear();
     return true;
   }
 
@@ -172,9 +179,10 @@ class LineWriter {
  private:
   std::size_t width_;
   OutputBuffer readings_{512};
-  OutputBuffer characters_{512};
+  OutputBuffer characters_{kBySyllable ? 0 : 512};
   OutputBuffer out_;
   OutputBuffer character_line_;
+  std::size_t line_start_ = 0;
   bool first_ = true;
 };
 
