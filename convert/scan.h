@@ -213,7 +213,9 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
   return entry - first_longer;
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Not on Windows: GCC there may keep 64-byte vectors on a stack aligned to
+// 16 bytes only.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define TOLVI_SCAN_WIDE 1
 // FilterBlock and PairPass eight entries at a time with AVX-512
 // (scan_wide.cpp), and whether this processor has it. Each gives the same

@@ -69,7 +69,9 @@ inline Filled FillColumnsNarrow(const char16_t* units, std::size_t size, std::si
   return {n, w};
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Not on Windows: GCC there may keep 64-byte vectors on a stack aligned to
+// 16 bytes only.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define TOLVI_WRAP_WIDE_COLUMNS 1
 // FillColumns 128 units at a time with AVX-512 and BMI2 (wrap.cpp), and
 // whether this processor has them. The two give the same pieces.
