@@ -31,13 +31,13 @@ const bool kWideColumns = HasWideColumns();
 
 // Each step takes 128 units as four quarters of 32, each a mask of its wide
 // units (unit - 1, wrapping, above 0x02FE; the loads stop at `size`), so
-// that a quarter fills its units plus its wide units in columns. The
-// quarter in which the columns left run out is found by comparisons, with
-// no branch on the text; within it, a bit for each of its columns, set
-// where a unit begins (the units' two-bit slots, "1" and "1 if wide",
-// squeezed to the slots that exist), counts the units that reach into the
-// columns left, and tells whether the last of them straddles the cut. A
-// cut at 75 columns takes one step.
+// that a quarter fills its units plus its wide units in columns. Each
+// quarter also gets a bit for each of its columns, set where a unit begins
+// (the units' two-bit slots, "1" and "1 if wide", squeezed to the slots
+// that exist). The quarter in which the columns left run out is chosen by
+// comparisons, with no branch on the text, and its bits count the units
+// that reach into the columns left and tell whether the last of them
+// straddles the cut. A cut at 75 columns takes one step.
 __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) Filled FillColumnsWide(
     const char16_t* units, std::size_t size, std::size_t c) {
   const __m512i one = _mm512_set1_epi16(1);
@@ -48,7 +48,7 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) Filled FillColumnsWi
   std::size_t w = 0;
   while (n < size) {
     std::uint32_t wide[4];
-    std::size_t ends[4];  // the columns of the step up to each quarter's end
+    std::size_t ends[4];    // the columns of the step up to each quarter's end
     std::size_t taken = 0;  // units loaded
 #pragma GCC unroll 4
     for (int quarter = 0; quarter < 4; ++quarter) {
@@ -64,20 +64,36 @@ __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt"))) Filled FillColumnsWi
                       static_cast<std::size_t>(_mm_popcnt_u32(wide[quarter]));
     }
     const std::size_t left = c - w;  // at least 1
-    if (ends[3] < left) {  // all of them, and more when there were 128
+    if (ends[3] < left) {            // all of them, and more when there were 128
       w += ends[3];
       n += taken;
       continue;
     }
-    const std::size_t quarter = static_cast<std::size_t>(left > ends[0]) +
-                                static_cast<std::size_t>(left > ends[1]) +
-                                static_cast<std::size_t>(left > ends[2]);
-    const std::size_t before = quarter > 0 ? ends[quarter - 1] : 0;
+    // Made before the quarter is known: only additions, comparisons and
+    // selections wait on the step's columns.
+    std::uint64_t starts[4];
+#pragma GCC unroll 4
+    for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+      starts[quarter] =
+          _pext_u64(kFirstSlots, kFirstSlots | _pdep_u64(wide[quarter], kSecondSlots));
+    }
+    const bool past0 = left > ends[0];
+    const bool past1 = left > ends[1];
+    const bool past2 = left > ends[2];
+    const std::uint64_t in_quarter = past2   ? starts[3]
+                                     : past1 ? starts[2]
+                                     : past0 ? starts[1]
+                                             : starts[0];
+    const std::size_t before = past2 ? ends[2] : past1 ? ends[1] : past0 ? ends[0] : 0;
+    const std::size_t end = past2 ? ends[3] : past1 ? ends[2] : past0 ? ends[1] : ends[0];
     const std::size_t in = left - before;  // 1 to the quarter's columns, at most 64
-    const std::uint64_t starts = _pext_u64(kFirstSlots, kFirstSlots | _pdep_u64(wide[quarter], kSecondSlots));
-    const auto reaching = static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(starts, static_cast<unsigned>(in))));
-    const bool straddles = in < ends[quarter] - before && ((starts >> in) & 1u) == 0;
-    return {n + 32 * quarter + reaching, straddles ? c + 1 : c};
+    const auto reaching =
+        static_cast<std::size_t>(_mm_popcnt_u64(_bzhi_u64(in_quarter, static_cast<unsigned>(in))));
+    const bool straddles = in < end - before && ((in_quarter >> in) & 1u) == 0;
+    const std::size_t skipped =
+        32 * (static_cast<std::size_t>(past0) + static_cast<std::size_t>(past1) +
+              static_cast<std::size_t>(past2));
+    return {n + skipped + reaching, straddles ? c + 1 : c};
   }
   return {n, w};
 }
