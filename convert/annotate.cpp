@@ -154,11 +154,18 @@ class LineWriter {
         kBySyllable ? character_line_.view().substr(line_start_) : characters_.view();
     CutLinePair(readings_.view(), line_characters, width_,
                 [&](std::u16string_view reading, std::u16string_view characters) {
-                  if (!first_) out_.Add(u"\r\n", 2);
+                  // A CR LF (but before the first pair), the reading piece,
+                  // a CR LF and the character piece, in room taken once.
+                  char16_t* out = out_.Claim(reading.size() + characters.size() + 4);
+                  std::memcpy(out, u"\r\n", 2 * sizeof(char16_t));
+                  out += first_ ? 0 : 2;
                   first_ = false;
-                  out_.Add(reading);
-                  out_.Add(u"\r\n", 2);
-                  out_.Add(characters);
+                  std::memcpy(out, reading.data(), reading.size() * sizeof(char16_t));
+                  out += reading.size();
+                  std::memcpy(out, u"\r\n", 2 * sizeof(char16_t));
+                  out += 2;
+                  std::memcpy(out, characters.data(), characters.size() * sizeof(char16_t));
+                  out_.Release(out + characters.size());
                 });
     if (kBySyllable) {
       if (!last) character_line_.Add(u"\r\n", 2);
