@@ -318,9 +318,14 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
 //
 // `before_block(count)` is called before each run of at most `count` pieces
 // is visited, so that a writer can make room once for all of them.
+//
+// Always inlined into the writer: the state its visitor keeps (where each
+// line is written, what is pending) then stays in registers through the
+// walk instead of being read and written back for every piece.
 template <class Visit, class BeforeBlock>
-void ScanComposedPieces(const CharTable& table, const char16_t* text, std::size_t length,
-                        Visit&& visit, BeforeBlock&& before_block) {
+[[gnu::always_inline]] inline void ScanComposedPieces(const CharTable& table, const char16_t* text,
+                                                     std::size_t length, Visit&& visit,
+                                                     BeforeBlock&& before_block) {
   using scan_internal::kBlock;
   ComposedPiece pieces[kBlock];
   // Positions with at least four units from them on; the last three are
