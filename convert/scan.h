@@ -176,19 +176,18 @@ inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::
   return entry - first;
 }
 
-// The second pass: listed entries [first, first + count) looked up in the
-// two-unit index, their pieces made the pair's word where there is one, and
-// the positions where a longer word may begin into `longer` from entry
-// `first_longer` on; returns how many of those. No branch depends on a
-// lookup, except where the index needs more than two probes.
-inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::size_t first,
-                            std::size_t count, ComposedPiece* pieces, Longer& longer,
-                            std::size_t first_longer = 0) {
+// The second pass: the `count` listed entries looked up in the two-unit
+// index, their pieces made the pair's word where there is one, and the
+// positions where a longer word may begin into `longer`; returns how many
+// of those. No branch depends on a lookup, except where the index needs
+// more than two probes.
+inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::size_t count,
+                            ComposedPiece* pieces, Longer& longer) {
   const PreparedOutputs& outputs = table.Outputs;
   const unsigned shift = outputs.stride_shift;
   const WordOutput* const pairs = outputs.words[0].data();
-  std::size_t entry = first_longer;
-  for (std::size_t i = first; i < first + count; ++i) {
+  std::size_t entry = 0;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::size_t k = listed.positions[i];
     const std::uint32_t info = table.PairInfoUnbranched(listed.pairs[i], listed.hashes[i]);
     const std::uint32_t pair = info & CharTable::kBiIndexMask;
@@ -210,7 +209,7 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
     longer.infos[entry] = info;
     entry += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
   }
-  return entry - first_longer;
+  return entry;
 }
 
 // Not on Windows: GCC there may keep 64-byte vectors on a stack aligned to
@@ -240,7 +239,7 @@ inline std::size_t RunPairPass(const CharTable& table, const Listed& listed, std
 #if defined(TOLVI_SCAN_WIDE)
   if (kWideScan) return PairPassWide(table, listed, count, pieces, longer);
 #endif
-  return PairPass(table, listed, 0, count, pieces, longer);
+  return PairPass(table, listed, count, pieces, longer);
 }
 
 // The piece that would begin at each of the `count` positions from `from`
@@ -324,8 +323,8 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
 // walk instead of being read and written back for every piece.
 template <class Visit, class BeforeBlock>
 [[gnu::always_inline]] inline void ScanComposedPieces(const CharTable& table, const char16_t* text,
-                                                     std::size_t length, Visit&& visit,
-                                                     BeforeBlock&& before_block) {
+                                                      std::size_t length, Visit&& visit,
+                                                      BeforeBlock&& before_block) {
   using scan_internal::kBlock;
   ComposedPiece pieces[kBlock];
   // Positions with at least four units from them on; the last three are

@@ -296,7 +296,7 @@ TEST(BlockScan, WidePassesAgreeWithPlainOnes) {
         ASSERT_EQ(wide.listed.pairs[i], plain.listed.pairs[i]) << count << " " << i;
         ASSERT_EQ(wide.listed.hashes[i], plain.listed.hashes[i]) << count << " " << i;
       }
-      plain.count_longer = scan_internal::PairPass(table, plain.listed, 0, plain.count_listed,
+      plain.count_longer = scan_internal::PairPass(table, plain.listed, plain.count_listed,
                                                    plain.pieces, plain.longer);
       wide.count_longer = scan_internal::PairPassWide(table, plain.listed, plain.count_listed,
                                                       wide.pieces, wide.longer);
