@@ -209,9 +209,8 @@ template <bool kBySyllable>
 bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_t length,
                         LineWriter<kBySyllable>& lines) {
   const PreparedOutputs& outputs = table.Outputs;
-  const UnitOutput* const units = outputs.units.get();
-  const void* const cr = units + (std::size_t{u'\r'} << outputs.stride_shift);
-  const void* const lf = units + (std::size_t{u'\n'} << outputs.stride_shift);
+  const void* const cr = outputs.UnitRecord(u'\r');
+  const void* const lf = outputs.UnitRecord(u'\n');
   OutputBuffer& readings = lines.readings();
   OutputBuffer& characters = lines.characters();
   constexpr std::size_t kBlockRoom = scan_internal::kBlock * OutputBuffer::kPieceUnits;

@@ -161,11 +161,10 @@ struct Longer {
 // REQUIRES: at[count] readable.
 inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::size_t count,
                                ComposedPiece* pieces, Listed& listed, std::size_t first = 0) {
-  const UnitOutput* const units = table.Outputs.units.get();
-  const unsigned shift = table.Outputs.stride_shift;
+  const PreparedOutputs& outputs = table.Outputs;
   std::size_t entry = first;
   for (std::size_t k = 0; k < count; ++k) {
-    pieces[k] = ComposedPiece{units + (std::size_t{at[k]} << shift), 0, 1};
+    pieces[k] = ComposedPiece{outputs.UnitRecord(at[k]), 0, 1};
     const std::uint32_t pair = LoadKey<2>(at + k);
     const std::uint64_t hash = CharTable::PairHash(pair);
     listed.positions[entry] = static_cast<std::uint16_t>(k);
@@ -184,8 +183,6 @@ inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::
 inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::size_t count,
                             ComposedPiece* pieces, Longer& longer) {
   const PreparedOutputs& outputs = table.Outputs;
-  const unsigned shift = outputs.stride_shift;
-  const WordOutput* const pairs = outputs.words[0].data();
   std::size_t entry = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t k = listed.positions[i];
@@ -196,7 +193,7 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
     const std::uint32_t word_mask = 0u - static_cast<std::uint32_t>(pair != 0);
     const std::uintptr_t is_word = 0 - static_cast<std::uintptr_t>(pair != 0);
     pieces[k].Output = reinterpret_cast<const void*>(
-        (reinterpret_cast<std::uintptr_t>(pairs + (std::size_t{(pair - 1) & word_mask} << shift)) &
+        (reinterpret_cast<std::uintptr_t>(outputs.WordRecord(2, (pair - 1) & word_mask)) &
          is_word) |
         (reinterpret_cast<std::uintptr_t>(pieces[k].Output) & ~is_word));
     pieces[k].Entry = pair - 1;
@@ -204,7 +201,7 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
     // The annotated layout's walk moves two records a piece, which the
     // walk would otherwise wait for: they are fetched now, the block's
     // other passes still to come.
-    if (shift != 0) CharTable::Prefetch(pieces[k].Output);
+    if (outputs.stride_shift != 0) CharTable::Prefetch(pieces[k].Output);
     longer.positions[entry] = static_cast<std::uint16_t>(k);
     longer.infos[entry] = info;
     entry += static_cast<std::size_t>(info > CharTable::kBiIndexMask);
@@ -254,7 +251,6 @@ inline std::size_t RunPairPass(const CharTable& table, const Listed& listed, std
 inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t from,
                        std::size_t count, ComposedPiece* pieces) {
   const PreparedOutputs& outputs = table.Outputs;
-  const unsigned shift = outputs.stride_shift;
   // Every position as a unit alone, and the few that the two-unit filter
   // lets through listed without a branch; those looked up in the two-unit
   // index, and the ones where a longer word begins with the same two units
@@ -287,8 +283,6 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   }
   // Those looked up in the index of each length their info names; a four-
   // character word wins over a three-character one, either over the pair.
-  const WordOutput* const tris = outputs.words[1].data();
-  const WordOutput* const quads = outputs.words[2].data();
   for (std::size_t i = 0; i < count_longer; ++i) {
     const std::size_t k = longer.positions[i];
     const char16_t* const at = text + from + k;
@@ -298,9 +292,9 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
         table.FindLongerUnbranched<3>(LoadKey<3>(at), 0u - ((info >> 30) & 1u));
     if ((quad | tri) == 0) continue;
     if (quad != 0) {
-      pieces[k] = ComposedPiece{quads + (std::size_t{quad - 1} << shift), quad - 1, 4};
+      pieces[k] = ComposedPiece{outputs.WordRecord(4, quad - 1), quad - 1, 4};
     } else {
-      pieces[k] = ComposedPiece{tris + (std::size_t{tri - 1} << shift), tri - 1, 3};
+      pieces[k] = ComposedPiece{outputs.WordRecord(3, tri - 1), tri - 1, 3};
     }
   }
 }
@@ -343,18 +337,16 @@ template <class Visit, class BeforeBlock>
       j += piece.Length;
     }
   }
-  const UnitOutput* const units = table.Outputs.units.get();
-  const unsigned shift = table.Outputs.stride_shift;
+  const PreparedOutputs& outputs = table.Outputs;
   if (j < length) before_block(length - j);
   while (j < length) {
     const std::size_t left = length - j;
-    const UnitOutput& output = units[std::size_t{text[j]} << shift];
+    const UnitOutput& output = *outputs.UnitRecord(text[j]);
     if (left >= 2 && (output.flags & UnitOutput::kStartsWords) != 0) {
       const Match match = MatchAt(table, text + j, left);
       if (match.length > 1) {
-        visit(ComposedPiece{
-            table.Outputs.words[match.length - 2].data() + (std::size_t{match.entry} << shift),
-            match.entry, static_cast<std::uint32_t>(match.length)});
+        visit(ComposedPiece{outputs.WordRecord(match.length, match.entry), match.entry,
+                            static_cast<std::uint32_t>(match.length)});
         j += match.length;
         continue;
       }

@@ -340,6 +340,15 @@ struct PreparedOutputs {
   PreparedOutputs(PreparedOutputs&&) noexcept = default;
   PreparedOutputs& operator=(PreparedOutputs&&) noexcept = default;
 
+  // The record of code unit `unit`, and of entry `entry` of the store of
+  // n-character words (in the annotated layout the reading-line ones).
+  const UnitOutput* UnitRecord(char16_t unit) const {
+    return units.data() + (std::size_t{unit} << stride_shift);
+  }
+  const WordOutput* WordRecord(std::size_t n, std::uint32_t entry) const {
+    return words[n - 2].data() + (std::size_t{entry} << stride_shift);
+  }
+
   // Whether the outputs are those of (Flag0, flag1).
   bool Ready(std::uint8_t flag0_value, std::uint8_t flag1_value) const {
     return ready && Flag0 == flag0_value && flag1 == flag1_value;
