@@ -224,10 +224,8 @@ bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_
   // A text from the arena, or a line's end: the buffers are released, and
   // claimed again with room for the rest of the block.
   auto add_text = [&](OutputBuffer& line, char16_t*& cursor, const void* record) {
-    OutputText in_arena;
-    std::memcpy(static_cast<void*>(&in_arena), record, sizeof in_arena);
     line.Release(cursor);
-    line.Add(outputs.Text(in_arena));
+    line.Add(outputs.ArenaText(record));
     cursor = line.Claim(kBlockRoom);
   };
   auto end_line = [&](bool last) {

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 
 #include "convert/output.h"
@@ -30,12 +29,9 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
       [&](const ComposedPiece& piece) {
         const bool word = piece.Length > 1;
         if (OutputBuffer::InArena(piece.Output, word)) [[unlikely]] {
-          OutputText arena_text;
-          std::memcpy(static_cast<void*>(&arena_text), piece.Output, sizeof arena_text);
-          const std::u16string_view units = outputs.Text(arena_text);
           // Room for the text and for the rest of the block's pieces.
           out.Release(cursor);
-          out.Add(units);
+          out.Add(outputs.ArenaText(piece.Output));
           cursor = out.Claim(scan_internal::kBlock * OutputBuffer::kPieceUnits);
           return;
         }

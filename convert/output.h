@@ -63,9 +63,7 @@ class OutputBuffer {
       size_ += output.length;
       return;
     }
-    OutputText text;
-    std::memcpy(static_cast<void*>(&text), output.units.data(), sizeof text);
-    AddPadded<kSlack>(outputs.Text(text));
+    AddPadded<kSlack>(outputs.ArenaText(output.units.data()));
   }
   // Raw writing for a converter's inner loop: Claim(units) gives where to
   // write and room for `units` units plus the slack; Release(end) takes the

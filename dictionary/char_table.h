@@ -42,7 +42,9 @@
 #define TOLVI_DICTIONARY_CHAR_TABLE_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -355,6 +357,21 @@ struct PreparedOutputs {
   }
   std::u16string_view Text(const OutputText& text) const {
     return std::u16string_view(arena.data() + text.offset, text.length);
+  }
+  // The text of a record whose text is in the arena (kInArena): the
+  // OutputText its units hold.
+  std::u16string_view ArenaText(const void* record) const {
+    OutputText text;
+    std::memcpy(static_cast<void*>(&text), record, sizeof text);
+    return Text(text);
+  }
+  // The text a record holds, in place or in the arena.
+  template <std::size_t K>
+  std::u16string_view TextOf(const InlineOutput<K>& record) const {
+    if ((record.flags & InlineOutput<K>::kInArena) == 0) {
+      return std::u16string_view(record.units.data(), record.length);
+    }
+    return ArenaText(record.units.data());
   }
 };
 

@@ -1,7 +1,6 @@
 // The composed outputs of the readings and inline layouts belong to the
 // pair last prepared: a converter never writes those of another pair.
 
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -54,17 +53,6 @@ TEST(ComposedOutputs, FollowEveryPreparationAndRefuseAnotherPair) {
   EXPECT_THROW(ReadingsByWord(table, text), std::logic_error);
 }
 
-// The text a composed record holds, in place or in the output arena.
-template <std::size_t K>
-std::u16string_view TextOf(const InlineOutput<K>& out, const PreparedOutputs& outputs) {
-  if ((out.flags & InlineOutput<K>::kInArena) == 0) {
-    return std::u16string_view(out.units.data(), out.length);
-  }
-  OutputText text;
-  std::memcpy(static_cast<void*>(&text), out.units.data(), sizeof text);
-  return outputs.Text(text);
-}
-
 // What the layout of (Flag0, flag1) writes for word entry e, from the
 // table's styled syllables (outputs.h).
 template <int N>
@@ -106,7 +94,7 @@ TEST(ComposedOutputs, EveryWordRecordHoldsItsEntrysText) {
       const auto& records = table.Outputs.words[N - 2];
       ASSERT_EQ(records.size(), table.Store<N>().Words.size()) << name;
       for (std::size_t e = 0; e < records.size(); ++e) {
-        EXPECT_EQ(fixtures::Show(TextOf(records[e], table.Outputs)),
+        EXPECT_EQ(fixtures::Show(table.Outputs.TextOf(records[e])),
                   fixtures::Show(ExpectedWordText<N>(table, e, flag0, flag1)))
             << name << ", " << N << " characters, entry " << e;
       }
@@ -149,9 +137,9 @@ TEST(ComposedOutputs, EveryUnitRecordHoldsItsUnitsText) {
       const UnitOutput& out = table.Outputs.units[code];
       const bool starts = (out.flags & UnitOutput::kStartsWords) != 0;
       const bool has_words = (record.Bi.Count | record.Tri.Count | record.Quad.Count) != 0;
-      if (TextOf(out, table.Outputs) != expected || starts != has_words) {
+      if (table.Outputs.TextOf(out) != expected || starts != has_words) {
         ADD_FAILURE() << int{flag0} << "," << int{flag1} << " U+" << std::hex << code << ": "
-                      << fixtures::Show(TextOf(out, table.Outputs)) << " for "
+                      << fixtures::Show(table.Outputs.TextOf(out)) << " for "
                       << fixtures::Show(expected);
         if (++wrong == 5) break;
       }

@@ -17,17 +17,6 @@ namespace tolvi::cli {
 
 namespace {
 
-// The text of a composed output: in its record or in the output arena.
-template <std::size_t K>
-std::u16string_view TextOf(const InlineOutput<K>& output, const PreparedOutputs& outputs) {
-  if ((output.flags & InlineOutput<K>::kInArena) == 0) {
-    return std::u16string_view(output.units.data(), output.length);
-  }
-  OutputText text;
-  std::memcpy(static_cast<void*>(&text), output.units.data(), sizeof text);
-  return outputs.Text(text);
-}
-
 // Writes the UTF-8 of a code point at out[size].
 void PutCodePoint(std::uint32_t value, char* out, std::size_t& size) {
   if (value < 0x80) {
@@ -105,13 +94,13 @@ Utf8Layout::Utf8Layout(const CharTable& table) : table_(table) {
   flag1_ = outputs.flag1;
   units_ = std::make_unique<Utf8UnitPiece[]>(CharTable::kSize);
   for (std::size_t unit = 0; unit < CharTable::kSize; ++unit) {
-    MakePiece(TextOf(outputs.units[unit], outputs), 1, arena_, bytes_per_unit_, units_[unit]);
+    MakePiece(outputs.TextOf(outputs.units[unit]), 1, arena_, bytes_per_unit_, units_[unit]);
   }
   for (std::size_t n = 0; n < 3; ++n) {
     const auto& words = outputs.words[n];
     words_[n].resize(words.size());
     for (std::size_t entry = 0; entry < words.size(); ++entry) {
-      MakePiece(TextOf(words[entry], outputs), n + 2, arena_, bytes_per_unit_, words_[n][entry]);
+      MakePiece(outputs.TextOf(words[entry]), n + 2, arena_, bytes_per_unit_, words_[n][entry]);
     }
   }
 }
@@ -224,12 +213,12 @@ std::size_t Utf8Layout::Write(std::u16string& text, bool lf, std::string& bytes)
         if (piece.Length == 1) {
           const auto& unit = *static_cast<const UnitOutput*>(piece.Output);
           writer.Add(units_[static_cast<std::size_t>(&unit - first)], arena_,
-                     [&] { return TextOf(unit, outputs); });
+                     [&] { return outputs.TextOf(unit); });
           return;
         }
         const std::size_t n = piece.Length;
         writer.Add(words_[n - 2][piece.Entry], arena_,
-                   [&] { return TextOf(outputs.words[n - 2][piece.Entry], outputs); });
+                   [&] { return outputs.TextOf(outputs.words[n - 2][piece.Entry]); });
       },
       [](std::size_t) {});
   text.resize(length);
