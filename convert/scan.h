@@ -179,7 +179,7 @@ inline std::size_t FilterBlock(const CharTable& table, const char16_t* at, std::
 // index, their pieces made the pair's word where there is one, and the
 // positions where a longer word may begin into `longer`; returns how many
 // of those. No branch depends on a lookup, except where the index needs
-// more than two probes.
+// more than KeyIndex::kNearSlots probes.
 inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::size_t count,
                             ComposedPiece* pieces, Longer& longer) {
   const PreparedOutputs& outputs = table.Outputs;

@@ -115,9 +115,9 @@ TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char
   return count_listed;
 }
 
-// Each step looks up eight listed pairs as KeyIndex::FindNear does: both
-// slots of each loaded, the keys compared and the answer put together from
-// masks; the rare entries whose search goes on past two slots then take
+// Each step looks up eight listed pairs as KeyIndex::FindNear does: the
+// first slots of each loaded, the keys compared and the answer put together
+// from masks; the rare entries whose search goes on past those then take
 // the index's own Find. The eight pieces are made in vector lanes (the
 // pair's word record, or the unit's record as the filter pass left it) and
 // written one by one to their positions, their records fetched ahead for
@@ -148,23 +148,21 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
     const __m512i hash = _mm512_maskz_loadu_epi64(lanes, listed.hashes + i);
     const __m512i key = _mm512_cvtepu32_epi64(_mm256_maskz_loadu_epi32(lanes, listed.pairs + i));
     const __m512i at = _mm512_cvtepu16_epi64(_mm_maskz_loadu_epi16(lanes, listed.positions + i));
-    const __m512i first_slot = _mm512_and_si512(hash, slot_mask);
-    const __m512i second_slot = _mm512_and_si512(_mm512_add_epi64(first_slot, one), slot_mask);
-    alignas(64) std::uint64_t offsets[8];
-    _mm512_store_si512(offsets, _mm512_slli_epi64(first_slot, 3));
-    const __m512i first = LoadEight(slots, offsets);
-    _mm512_store_si512(offsets, _mm512_slli_epi64(second_slot, 3));
-    const __m512i second = LoadEight(slots, offsets);
-    const __m512i first_value = _mm512_srli_epi64(first, 32);
-    const __m512i second_value = _mm512_srli_epi64(second, 32);
-    const __mmask8 in_first = _mm512_cmpeq_epi64_mask(_mm512_and_si512(first, low_half), key);
-    const __mmask8 in_second = _mm512_cmpeq_epi64_mask(_mm512_and_si512(second, low_half), key);
-    const __mmask8 first_ends = in_first | _mm512_cmpeq_epi64_mask(first_value, zero);
-    const __mmask8 second_ends = in_second | _mm512_cmpeq_epi64_mask(second_value, zero);
-    __m512i info = _mm512_or_si512(
-        _mm512_maskz_mov_epi64(in_first, first_value),
-        _mm512_maskz_mov_epi64(static_cast<__mmask8>(in_second & ~first_ends), second_value));
-    const auto unsettled = static_cast<__mmask8>(~(first_ends | second_ends) & lanes);
+    // The first kNearSlots slots of each search, a load of eight a slot.
+    __m512i slot_number = _mm512_and_si512(hash, slot_mask);
+    __m512i info = zero;
+    __mmask8 open = 0xFF;  // no slot so far ended the lane's search
+    for (std::size_t n = 0; n < KeyIndex<std::uint32_t>::kNearSlots; ++n) {
+      alignas(64) std::uint64_t offsets[8];
+      _mm512_store_si512(offsets, _mm512_slli_epi64(slot_number, 3));
+      const __m512i slot = LoadEight(slots, offsets);
+      const __m512i value = _mm512_srli_epi64(slot, 32);
+      const __mmask8 here = _mm512_cmpeq_epi64_mask(_mm512_and_si512(slot, low_half), key);
+      info = _mm512_or_si512(info, _mm512_maskz_mov_epi64(here, value));
+      open = static_cast<__mmask8>(open & ~(here | _mm512_cmpeq_epi64_mask(value, zero)));
+      slot_number = _mm512_and_si512(_mm512_add_epi64(slot_number, one), slot_mask);
+    }
+    const auto unsettled = static_cast<__mmask8>(open & lanes);
     if (unsettled != 0) [[unlikely]] {
       alignas(64) std::uint64_t infos[8];
       _mm512_store_si512(infos, info);

@@ -222,27 +222,34 @@ class KeyIndex {
       i = (i + 1) & mask_;
     }
   }
-  // The stored value for `key` when the first two slots of its search
-  // settle it (the key is in one of them, or an empty slot comes first):
-  // no branch depends on the keys compared, so that a scan can look up
-  // every position of a block without waiting for each answer. Sets
-  // `settled` to false when the search goes on past those two slots; the
-  // value returned is then kNone and Find gives the answer.
+  // The stored value for `key` when the first kNearSlots slots of its
+  // search settle it (the key is in one of them, or an empty slot comes
+  // first): no branch depends on the keys compared, so that a scan can look
+  // up every position of a block without waiting for each answer. Sets
+  // `settled` to false when the search goes on past those slots; the value
+  // returned is then kNone and Find gives the answer.
+  //
+  // Four slots: at the indexes' load, two left about one search in twenty
+  // of the two-unit index unsettled, and the branch to Find that those
+  // take follows no pattern the processor can learn over a long text.
   // REQUIRES: the index has slots (Reset gives it at least 16).
+  static constexpr std::size_t kNearSlots = 4;
   std::uint32_t FindNear(Key key, std::uint64_t hash, bool& settled) const {
-    const std::size_t i = static_cast<std::size_t>(hash & mask_);
-    const Slot first = slots_[i];
-    const Slot second = slots_[(i + 1) & mask_];
+    const std::size_t first = static_cast<std::size_t>(hash & mask_);
     // All-ones where a condition holds: the answer is put together from
     // masks, which compilers do not turn back into branches.
-    const std::uint32_t in_first = 0u - static_cast<std::uint32_t>(first.key == key);
-    const std::uint32_t in_second = 0u - static_cast<std::uint32_t>(second.key == key);
-    const std::uint32_t first_ends =
-        in_first | (0u - static_cast<std::uint32_t>(first.value == kNone));
-    const std::uint32_t second_ends =
-        in_second | (0u - static_cast<std::uint32_t>(second.value == kNone));
-    settled = (first_ends | second_ends) != 0;
-    return (first.value & in_first) | (second.value & in_second & ~first_ends);
+    // A key is stored once, and never past an empty slot of its search
+    // (nothing is removed), so the slots that hold it need no order.
+    std::uint32_t found = 0;
+    std::uint32_t open = ~0u;  // no slot so far ended the search
+    for (std::size_t n = 0; n < kNearSlots; ++n) {
+      const Slot slot = slots_[(first + n) & mask_];
+      const std::uint32_t here = 0u - static_cast<std::uint32_t>(slot.key == key);
+      found |= slot.value & here;
+      open &= ~(here | (0u - static_cast<std::uint32_t>(slot.value == kNone)));
+    }
+    settled = open == 0;
+    return found;
   }
   // Calls f(key) for every key stored, in slot order.
   template <class F>
@@ -533,7 +540,8 @@ class CharTable {
     return ((longer_filter_[static_cast<std::size_t>(bit >> 6)] >> (bit & 63)) & 1u) != 0;
   }
   // PairInfo, FindLonger<3> and FindLonger<4> with no branch on the
-  // table's contents except where an index needs more than two probes:
+  // table's contents except where an index needs more than kNearSlots
+  // probes:
   // for a scan that looks up many positions before it walks them.
   // `wanted` (all ones or zero) masks the answer: an unwanted answer is 0
   // and never takes the long search.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "dictionary/outputs.h"
 #include "dictionary/reader.h"
@@ -229,10 +230,50 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
   }
 }
 
+// The search that reads a fixed number of slots without a branch on them
+// either settles with Find's answer or says that it did not settle, for
+// keys present and absent. The keys stored collide on purpose, in a run
+// that wraps from the last slot to the first and in one in the middle, so
+// that present keys lie past the slots read at once.
+TEST(KeyIndex, NearSearchSettlesWithFindsAnswer) {
+  using Index = KeyIndex<std::uint32_t>;
+  Index index;
+  index.Reset(16);  // 32 slots
+  std::mt19937 random(99);
+  auto next_key = [&] { return static_cast<std::uint32_t>(random()); };
+  std::vector<std::uint32_t> keys;
+  for (const std::uint64_t slot : {30u, 31u, 10u}) {
+    for (int stored = 0; stored < 5;) {
+      const std::uint32_t key = next_key();
+      if ((Index::Hash(key) & 31) != slot || index.Find(key) != Index::kNone) continue;
+      index.InsertIfAbsent(key, static_cast<std::uint32_t>(keys.size()) + 1);
+      keys.push_back(key);
+      ++stored;
+    }
+  }
+  for (int i = 0; i < 500; ++i) keys.push_back(next_key());  // almost all absent
+  std::size_t settled_count = 0;
+  std::size_t present_unsettled = 0;
+  for (const std::uint32_t key : keys) {
+    bool settled = true;
+    const std::uint32_t found = index.FindNear(key, Index::Hash(key), settled);
+    if (settled) {
+      ++settled_count;
+      EXPECT_EQ(found, index.Find(key)) << key;
+    } else {
+      present_unsettled += index.Find(key) != Index::kNone;
+      EXPECT_EQ(found, Index::kNone) << key;
+    }
+  }
+  EXPECT_GT(settled_count, 0u);
+  EXPECT_GT(present_unsettled, 0u);
+}
+
 // The first two passes eight entries at a time give the entries and pieces
 // the plain passes give, for blocks of every length up to a full one (the
 // last few positions of a short block take the plain way) and over an
-// index full enough that some searches go past two slots.
+// index full enough that some searches go past the slots that the passes
+// read at once.
 TEST(BlockScan, WidePassesAgreeWithPlainOnes) {
 #if defined(TOLVI_SCAN_WIDE)
   if (!scan_internal::kWideScan) GTEST_SKIP() << "the processor lacks AVX-512";

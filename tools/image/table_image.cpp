@@ -178,7 +178,7 @@ class TableImageParts {
     const auto& slots = std::as_const(index.slots_);  // reading a viewed array keeps it viewed
     if (slots.empty()) {
       // An index that holds nothing gets empty slots of its own, as the
-      // loader's indexes always have: the scan's probes read two slots
+      // loader's indexes always have: the scan's probes read several slots
       // without testing for none.
       index.Reset(0);
       return;
