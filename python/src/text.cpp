@@ -224,7 +224,6 @@ inline int WriteSourceGroup(const std::uint8_t* in, char16_t* out, std::int32_t 
   const __m128i units = _mm_unpacklo_epi8(
       _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(in))),
       _mm_setzero_si128());
-  // A line_feed of -1 (none) matches no unit below 0x100.
   return WriteSourceLanes(units, _mm_cmpeq_epi16(units, All(line_feed)), _mm_setzero_si128(),
                           out);
 }
@@ -360,8 +359,10 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
     }
     return true;
   };
-  // The LF a group must not hold to be copied whole; none in CR LF text.
-  const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : -1;
+  // The LF a group must not hold to be copied whole. CR LF text has none:
+  // U+D800 stands for it there, a surrogate, which sends its group the slow
+  // way anyway (any value a unit may hold would give that unit a CR).
+  const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : 0xD800;
   std::size_t i = start;
   for (; end - i >= kGroup; i += kGroup) {
     make_room();

@@ -68,6 +68,9 @@ EDGE_TEXTS = [
     # U+FFFF, which the vector copy of a four-byte str sets apart as it
     # does the code points beyond it
     "中\uffff国\n𠀀" * 30 + "\uffff",
+    # U+FFFF at every place of a group in a two-byte str of CR LF text,
+    # where it is an ordinary character as any other
+    "\r\n".join("a" * k + "\uffff" for k in range(20)),
     # twice as many UTF-16 units as code points
     "𠀀\n" * 5000 + "\n" * 300,
     # results that grow much faster, or much slower, after the first batch
