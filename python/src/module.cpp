@@ -325,6 +325,45 @@ PYBIND11_MODULE(_native, m) {
       py::arg("layout"), py::arg("form"), py::arg("width"),
       "Raises what Pinyin.convert raises for these options, before any work is sent out.");
 
+  // The copies of a str's conversion alone, for the tests (see text.h).
+  m.def("_wide_loops", &WideLoopsRun);
+  m.def(
+      "_engine_text",
+      [](const py::str& text, bool lf_text, bool wide) {
+        PyObject* object = text.ptr();
+        std::u16string units;
+        std::size_t fault = 0;
+        if (!EngineText(PyUnicode_DATA(object), PyUnicode_KIND(object),
+                        static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)), lf_text, wide,
+                        units, fault)) {
+          throw py::value_error("surrogate at index " + std::to_string(fault));
+        }
+        return py::bytes(reinterpret_cast<const char*>(units.data()), units.size() * 2);
+      },
+      py::arg("text"), py::arg("lf_text"), py::arg("wide"),
+      "The engine text of `text` (UTF-16LE bytes), as one batch.");
+  m.def(
+      "_result_text",
+      [](const py::bytes& units, bool lf_text, int level, bool wide) {
+        if (level < 0 || level > 3) throw py::value_error("level must be from 0 to 3");
+        const std::string_view bytes(units);
+        const std::u16string engine(reinterpret_cast<const char16_t*>(bytes.data()),
+                                    bytes.size() / 2);
+        int needed = 0;
+        const std::string points = ResultText(engine, lf_text, level, wide, needed);
+        const int kind = level <= 1 ? PyUnicode_1BYTE_KIND
+                         : level == 2 ? PyUnicode_2BYTE_KIND
+                                      : PyUnicode_4BYTE_KIND;
+        const std::size_t width = level <= 1 ? 1 : level == 2 ? 2 : 4;
+        PyObject* text = PyUnicode_FromKindAndData(kind, points.data(),
+                                                   static_cast<Py_ssize_t>(points.size() / width));
+        if (text == nullptr) throw py::error_already_set();
+        return py::make_tuple(py::reinterpret_steal<py::str>(text), needed);
+      },
+      py::arg("units"), py::arg("lf_text"), py::arg("level"), py::arg("wide"),
+      "The code points of the engine result `units` (UTF-16LE bytes) written at the width of "
+      "`level`, and the least level that holds them.");
+
   py::class_<PyPinyin>(m, "Pinyin", R"doc(
 A converter loaded from one dictionary folder (Char.lib, BiChar.lib,
 TriChar.lib, QuadrChar.lib).

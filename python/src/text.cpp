@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 
 #include "tools/cli/batches.h"
 
@@ -14,6 +15,15 @@
 #define TOLVI_PYTHON_SSE2 1
 #else
 #define TOLVI_PYTHON_SSE2 0
+#endif
+// AVX-512 forms of the plain copies, compiled for processors that have it
+// beside the SSE2 ones (GCC and Clang, x86-64; not on Windows, where GCC
+// may keep 64-byte vectors on a stack aligned to 16 bytes only).
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(_WIN32)
+#include <immintrin.h>
+#define TOLVI_PYTHON_WIDE 1
+#else
+#define TOLVI_PYTHON_WIDE 0
 #endif
 
 namespace tolvi::python {
@@ -97,6 +107,8 @@ namespace {
 // instructions where the machine has them; otherwise its code points are
 // taken one at a time.
 constexpr std::size_t kGroup = 8;
+// Units the wide loops (below) take at a time.
+constexpr std::size_t kWideUnits = 32;
 
 inline bool IsSurrogate(std::uint32_t value) { return value - 0xD800u < 0x800u; }
 
@@ -300,6 +312,141 @@ char16_t UnitMax::Value() const {
 #endif
 }
 
+// The wide loops: the plain copies of source code points and result units
+// 32 units at a time with AVX-512, where the processor has it (chosen at
+// run time; the build targets any x86-64). They stop at the first block of
+// 32 that needs more than they do, which the group loops then take.
+#if TOLVI_PYTHON_WIDE
+#define TOLVI_PYTHON_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
+
+TOLVI_PYTHON_WIDE_TARGET inline __m512i AllWide(int unit) {
+  return _mm512_set1_epi16(static_cast<short>(unit));
+}
+TOLVI_PYTHON_WIDE_TARGET inline __mmask32 SurrogatesWide(__m512i units) {
+  return _mm512_cmpeq_epi16_mask(_mm512_and_si512(units, AllWide(0xF800)), AllWide(0xD800));
+}
+
+// 32 source code points as sixteen-bit units, and the lanes that need other
+// care than a CR before a line feed: a surrogate, and in a four-byte str a
+// code point beyond U+FFFF (which saturates to U+FFFF, as U+FFFF itself
+// does).
+TOLVI_PYTHON_WIDE_TARGET inline __m512i SourceWide(const std::uint32_t* in, __mmask32& others) {
+  const __m256i low = _mm512_cvtusepi32_epi16(_mm512_loadu_si512(in));
+  const __m256i high = _mm512_cvtusepi32_epi16(_mm512_loadu_si512(in + 16));
+  const __m512i units = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+  others = SurrogatesWide(units) | _mm512_cmpeq_epi16_mask(units, AllWide(0xFFFF));
+  return units;
+}
+TOLVI_PYTHON_WIDE_TARGET inline __m512i SourceWide(const std::uint16_t* in, __mmask32& others) {
+  const __m512i units = _mm512_loadu_si512(in);
+  others = SurrogatesWide(units);
+  return units;
+}
+TOLVI_PYTHON_WIDE_TARGET inline __m512i SourceWide(const std::uint8_t* in, __mmask32& others) {
+  others = 0;
+  return _mm512_cvtepu8_epi16(_mm256_loadu_si256(static_cast<const __m256i*>(
+      static_cast<const void*>(in))));
+}
+
+// Writes the 16 units in the low lanes of `units` with a CR before each of
+// those that `feeds` marks, and returns how many units that makes. Each
+// unit takes two places, a CR's (there only before a line feed) and its
+// own: the units' lanes are the odd places among those there.
+TOLVI_PYTHON_WIDE_TARGET inline unsigned WriteHalfWide(__m512i units, unsigned feeds,
+                                                       char16_t* out) {
+  const unsigned places = 0xAAAAAAAAu | _pdep_u32(feeds, 0x55555555u);
+  const __mmask32 own = _pext_u32(0xAAAAAAAAu, places);
+  _mm512_storeu_si512(out, _mm512_mask_expand_epi16(AllWide('\r'), own, units));
+  return 16 + static_cast<unsigned>(_mm_popcnt_u32(feeds));
+}
+
+// The engine text of text[i, end), blocks of 32 code points while none
+// needs more than a CR before a line feed, while `out` has room for 64
+// units before `limit`. Returns the index of the first code point left.
+template <class CodePoint>
+TOLVI_PYTHON_WIDE_TARGET std::size_t FillWide(const CodePoint* text, std::size_t i,
+                                              std::size_t end, std::int32_t line_feed,
+                                              char16_t*& out_at, const char16_t* limit) {
+  char16_t* out = out_at;
+  const __m512i feed = AllWide(line_feed);
+  while (end - i >= kWideUnits && limit - out >= static_cast<std::ptrdiff_t>(2 * kWideUnits)) {
+    __mmask32 others = 0;
+    const __m512i units = SourceWide(text + i, others);
+    if (others != 0) break;
+    const __mmask32 feeds = _mm512_cmpeq_epi16_mask(units, feed);
+    out += WriteHalfWide(units, feeds & 0xFFFFu, out);
+    out += WriteHalfWide(_mm512_castsi256_si512(_mm512_extracti64x4_epi64(units, 1)),
+                         feeds >> 16, out);
+    i += kWideUnits;
+  }
+  out_at = out;
+  return i;
+}
+
+// 32 result units (none above 0xFF where `Out` is one byte) as code points
+// of the width of `Out`, the first `count` of them kept.
+TOLVI_PYTHON_WIDE_TARGET inline void StoreWide(char32_t* out, __m512i units) {
+  _mm512_storeu_si512(out, _mm512_cvtepu16_epi32(_mm512_castsi512_si256(units)));
+  _mm512_storeu_si512(out + 16, _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(units, 1)));
+}
+TOLVI_PYTHON_WIDE_TARGET inline void StoreWide(char16_t* out, __m512i units) {
+  _mm512_storeu_si512(out, units);
+}
+TOLVI_PYTHON_WIDE_TARGET inline void StoreWide(std::uint8_t* out, __m512i units) {
+  _mm256_storeu_si256(static_cast<__m256i*>(static_cast<void*>(out)),
+                      _mm512_cvtepi16_epi8(units));
+}
+
+// Writes result units from `in` to `out` (see WritePiece), blocks of 32
+// while none holds a surrogate or, in LF text, a CR that no LF follows
+// (the CR of each CR LF dropped), each block followed by a unit before
+// `end`. Ors the units written into `lanes`; returns past them.
+template <class Out>
+TOLVI_PYTHON_WIDE_TARGET const char16_t* WriteResultWide(const char16_t* in, const char16_t* end,
+                                                         Out*& out_at, bool lf_text,
+                                                         __m128i& lanes) {
+  Out* out = out_at;
+  // In CR LF text no CR is dropped: U+D800 stands for it, which a
+  // surrogate already sends the other way.
+  const __m512i line_return = AllWide(lf_text ? '\r' : 0xD800);
+  __m512i bits = _mm512_setzero_si512();
+  while (static_cast<std::size_t>(end - in) > kWideUnits) {
+    const __m512i units = _mm512_loadu_si512(in);
+    const __mmask32 returns = _mm512_cmpeq_epi16_mask(units, line_return);
+    const __mmask32 feeds = _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(in + 1), AllWide('\n'));
+    if ((SurrogatesWide(units) | (returns & ~feeds)) != 0) break;
+    bits = _mm512_or_si512(bits, units);
+    const __mmask32 kept = ~returns;
+    StoreWide(out, _mm512_maskz_compress_epi16(kept, units));
+    out += _mm_popcnt_u32(kept);
+    in += kWideUnits;
+  }
+  const __m256i half = _mm256_or_si256(_mm512_castsi512_si256(bits),
+                                       _mm512_extracti64x4_epi64(bits, 1));
+  lanes = _mm_or_si128(lanes, _mm_or_si128(_mm256_castsi256_si128(half),
+                                           _mm256_extracti128_si256(half, 1)));
+  out_at = out;
+  return in;
+}
+#endif
+
+// Whether the wide loops run here.
+bool WideLoops() {
+#if TOLVI_PYTHON_WIDE
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
 // Where the batch starting at `start` ends: just past the last line break
 // at or before start + kBatchUnits (in LF text each LF, in CR LF text each
 // LF after a CR), else past the first one after that; the end of the text
@@ -326,17 +473,19 @@ std::size_t BatchEnd(const CodePoint* text, std::size_t size, std::size_t start,
 // U+FFFF as surrogate pairs, each LF of LF text as CR LF. Returns false,
 // with the index of the code point in `fault`, at a surrogate code point.
 template <class CodePoint>
-bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool lf_text,
+bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool lf_text, bool wide,
                std::u16string& units, std::size_t& fault) {
+  // Free room kept for a wide block, whatever it holds: 32 code points and
+  // a CR before each.
+  constexpr std::size_t kRoom = 2 * kWideUnits;
   // Room for the code points and a quarter more (CR before LF, surrogate
   // pairs), made larger should a text need it: the room is cleared as it
   // is made, so it is not made twice as large as most texts need.
-  units.resize((end - start) + (end - start) / 4 + 2 * kGroup);
+  units.resize((end - start) + (end - start) / 4 + kRoom);
   char16_t* out = units.data();
   char16_t* limit = out + units.size();
-  // Room for a group, whatever it holds: two units a code point.
   const auto make_room = [&] {
-    if (static_cast<std::size_t>(limit - out) >= 2 * kGroup) return;
+    if (static_cast<std::size_t>(limit - out) >= kRoom) return;
     const auto written = static_cast<std::size_t>(out - units.data());
     units.resize(2 * units.size());
     out = units.data() + written;
@@ -364,8 +513,21 @@ bool FillBatch(const CodePoint* text, std::size_t start, std::size_t end, bool l
   // way anyway (any value a unit may hold would give that unit a CR).
   const std::int32_t line_feed = lf_text ? std::int32_t{'\n'} : 0xD800;
   std::size_t i = start;
+  // Where the wide loop is tried again after it stopped: past the block
+  // it stopped at, which the groups take.
+  std::size_t wide_from = wide ? start : end;
   for (; end - i >= kGroup; i += kGroup) {
     make_room();
+#if TOLVI_PYTHON_WIDE
+    if (i >= wide_from) {
+      i = FillWide(text, i, end, line_feed, out, limit);
+      wide_from = i + kWideUnits;
+      if (end - i < kGroup) break;
+      make_room();
+    }
+#else
+    static_cast<void>(wide_from);
+#endif
     if (const int written = WriteSourceGroup(text + i, out, line_feed); written > 0) {
       out += written;
       continue;
@@ -466,7 +628,7 @@ PieceTally TallyPiece(std::u16string_view piece, bool lf_text) {
 // whether it joined a pair in `joined`. Returns how many code points it
 // wrote; `out` needs room for the piece's units, one more, and a group.
 template <class Out>
-std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pending_unit,
+std::size_t WritePiece(std::u16string_view piece, bool lf_text, bool wide, char16_t& pending_unit,
                        Out* const start, UnitMax& piece_max, bool& piece_joined) {
   // Kept in registers while the code points are stored (stores through
   // `out`, a character type when one byte wide, may alias any memory).
@@ -539,7 +701,18 @@ std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pendin
                         _mm_andnot_si128(below, _mm_srli_si128(units, 2)));
   };
 #endif
+  // Where the wide loop is tried again after it stopped (see FillBatch).
+  const char16_t* wide_from = wide ? in : end;
   while (static_cast<std::size_t>(end - in) > kGroup) {
+#if TOLVI_PYTHON_WIDE
+    if (in >= wide_from) {
+      in = WriteResultWide(in, end, out, lf_text, max.lanes);
+      wide_from = in + kWideUnits;
+      if (static_cast<std::size_t>(end - in) <= kGroup) break;
+    }
+#else
+    static_cast<void>(wide_from);
+#endif
 #if TOLVI_PYTHON_SSE2
     if (static_cast<std::size_t>(end - in) > 2 * kGroup) {
       const __m128i low = Load(in);
@@ -583,17 +756,39 @@ std::size_t WritePiece(std::u16string_view piece, bool lf_text, char16_t& pendin
 
 // WritePiece at the width of `level`, `at` code points into `room`.
 std::size_t WritePieceAt(int level, void* room, std::size_t at, std::u16string_view piece,
-                         bool lf_text, char16_t& pending, UnitMax& max, bool& joined) {
+                         bool lf_text, bool wide, char16_t& pending, UnitMax& max, bool& joined) {
   switch (level) {
     case 0:
     case 1:
-      return WritePiece(piece, lf_text, pending, static_cast<std::uint8_t*>(room) + at, max,
+      return WritePiece(piece, lf_text, wide, pending, static_cast<std::uint8_t*>(room) + at, max,
                         joined);
     case 2:
-      return WritePiece(piece, lf_text, pending, static_cast<char16_t*>(room) + at, max, joined);
+      return WritePiece(piece, lf_text, wide, pending, static_cast<char16_t*>(room) + at, max,
+                        joined);
     default:
-      return WritePiece(piece, lf_text, pending, static_cast<char32_t*>(room) + at, max, joined);
+      return WritePiece(piece, lf_text, wide, pending, static_cast<char32_t*>(room) + at, max,
+                        joined);
   }
+}
+
+// Writes the unit still waiting at the end of the result (see WritePiece),
+// which has no unit after it: a CR stays, a high surrogate (which put the
+// level at the BMP's) becomes U+FFFD. Returns how many code points that is.
+std::size_t WriteLastPending(int level, void* room, std::size_t at, char16_t pending) {
+  if (pending == 0) return 0;
+  const char32_t point = pending == u'\r' ? U'\r' : U'\uFFFD';
+  switch (level) {
+    case 0:
+    case 1:
+      static_cast<std::uint8_t*>(room)[at] = static_cast<std::uint8_t>(point);
+      break;
+    case 2:
+      static_cast<char16_t*>(room)[at] = static_cast<char16_t>(point);
+      break;
+    default:
+      static_cast<char32_t*>(room)[at] = point;
+  }
+  return 1;
 }
 
 template <class CodePoint>
@@ -604,6 +799,7 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
   const bool lf_text = first_lf == text_end || first_lf == text || first_lf[-1] != CodePoint{'\r'};
   // The engine's text of one batch, kept for the thread's next call.
   static thread_local std::u16string batch;
+  const bool wide = WideLoops();
   void* data = nullptr;
   std::size_t capacity = 0;
   int level = 0;
@@ -614,7 +810,7 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
   do {
     const std::size_t end = BatchEnd(text, size, start, lf_text);
     const bool last = end == size;
-    if (!FillBatch(text, start, end, lf_text, batch, fault)) return false;
+    if (!FillBatch(text, start, end, lf_text, wide, batch, fault)) return false;
     std::optional<std::u16string> converted = pinyin.ChangeText(batch, layout.Flag0, layout.flag1);
     if (!converted) return true;  // not reached: Layout holds valid pairs only
     std::u16string_view piece = *converted;
@@ -656,36 +852,20 @@ bool Convert(Pinyin& pinyin, const CodePoint* text, std::size_t size, Layout lay
     const char16_t pending_before = pending;
     UnitMax max;
     bool joined = false;
-    std::size_t count = WritePieceAt(level, data, written, piece, lf_text, pending, max, joined);
+    std::size_t count = WritePieceAt(level, data, written, piece, lf_text, wide, pending, max, joined);
     const int piece_level = joined ? 3 : LevelOf(max.Value());
     least_level = std::max(least_level, piece_level);
     if (piece_level > level) {
       level = piece_level;
       data = room.Resize(capacity, level, written);
       pending = pending_before;
-      count = WritePieceAt(level, data, written, piece, lf_text, pending, max, joined);
+      count = WritePieceAt(level, data, written, piece, lf_text, wide, pending, max, joined);
     }
     written += count;
     start = end;
   } while (start < size);
   if (batch.capacity() > 8 * kBatchUnits) std::u16string().swap(batch);
-  // A unit still waiting has no unit after it: a CR stays, a high
-  // surrogate (which put the level at the BMP's) becomes U+FFFD.
-  if (pending != 0) {
-    const char32_t point = pending == u'\r' ? U'\r' : U'\uFFFD';
-    switch (level) {
-      case 0:
-      case 1:
-        static_cast<std::uint8_t*>(data)[written] = static_cast<std::uint8_t>(point);
-        break;
-      case 2:
-        static_cast<char16_t*>(data)[written] = static_cast<char16_t>(point);
-        break;
-      default:
-        static_cast<char32_t*>(data)[written] = point;
-    }
-    ++written;
-  }
+  written += WriteLastPending(level, data, written, pending);
   if (least_level < level) {
     level = least_level;
     room.Resize(written, level, written);
@@ -710,6 +890,52 @@ bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t 
       return Convert(pinyin, static_cast<const std::uint32_t*>(text), size, layout, room, result,
                      fault);
   }
+}
+
+bool WideLoopsRun() { return WideLoops(); }
+
+namespace {
+
+void CheckWide(bool wide) {
+  if (wide && !WideLoops()) {
+    throw std::invalid_argument("the wide loops do not run on this processor");
+  }
+}
+
+template <class CodePoint>
+bool FillAll(const CodePoint* text, std::size_t size, bool lf_text, bool wide,
+             std::u16string& units, std::size_t& fault) {
+  return FillBatch(text, 0, size, lf_text, wide, units, fault);
+}
+
+}  // namespace
+
+bool EngineText(const void* text, int width, std::size_t size, bool lf_text, bool wide,
+                std::u16string& units, std::size_t& fault) {
+  CheckWide(wide);
+  switch (width) {
+    case 1:
+      return FillAll(static_cast<const std::uint8_t*>(text), size, lf_text, wide, units, fault);
+    case 2:
+      return FillAll(static_cast<const std::uint16_t*>(text), size, lf_text, wide, units, fault);
+    default:
+      return FillAll(static_cast<const std::uint32_t*>(text), size, lf_text, wide, units, fault);
+  }
+}
+
+std::string ResultText(std::u16string_view units, bool lf_text, int level, bool wide,
+                       int& needed) {
+  CheckWide(wide);
+  const std::size_t width = level <= 1 ? 1 : level == 2 ? 2 : 4;
+  std::string room((units.size() + 1 + 2 * kGroup) * width, '\0');
+  char16_t pending = 0;
+  UnitMax max;
+  bool joined = false;
+  std::size_t count = WritePieceAt(level, room.data(), 0, units, lf_text, wide, pending, max, joined);
+  count += WriteLastPending(level, room.data(), count, pending);
+  needed = joined ? 3 : LevelOf(max.Value());
+  room.resize(count * width);
+  return room;
 }
 
 void ConvertFile(Pinyin& pinyin, const std::filesystem::path& source,

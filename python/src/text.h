@@ -77,6 +77,27 @@ struct StrResult {
 bool ConvertCodePoints(Pinyin& pinyin, const void* text, int width, std::size_t size,
                        Layout layout, ResultRoom& room, StrResult& result, std::size_t& fault);
 
+// The copies of a str's conversion alone, for the tests that hold their
+// wide (AVX-512) forms to the plain ones. WideLoopsRun tells whether the
+// wide forms run on this processor (conversions then use them); asking
+// EngineText or ResultText for them elsewhere throws
+// std::invalid_argument.
+bool WideLoopsRun();
+
+// The engine text of the code points `text` (as for ConvertCodePoints) as
+// one batch of LF text (each LF as CR LF) or CR LF text, into `units`.
+// Returns false, with the index of the code point in `fault`, at a
+// surrogate code point.
+bool EngineText(const void* text, int width, std::size_t size, bool lf_text, bool wide,
+                std::u16string& units, std::size_t& fault);
+
+// The code points of the engine result `units`, taken as a whole result of
+// LF text or CR LF text (see ConvertCodePoints), at the width of `level`:
+// one, one, two or four bytes each. `needed` receives the least level that
+// holds them.
+std::string ResultText(std::u16string_view units, bool lf_text, int level, bool wide,
+                       int& needed);
+
 // Converts the file `source` into the file `target` (created or replaced),
 // batch by batch with flat memory, exactly as the command converts one
 // input file. Throws tolvi::cli::IoError when a file cannot be opened, read
