@@ -21,10 +21,10 @@ ROUNDS = 12
 
 # Source code points of each str kind: the usual ones, and those that need
 # care (line breaks; U+FFFF and those beyond the BMP, which the vector forms
-# set apart), the kind's widest among them.
+# set apart), the last of them the kind's widest.
 SOURCE = {
     1: ("ab", "\n\r\xe9\xff"),
-    2: ("a中", "\n\r\xe9\uffff\ufffe\ud7ff\ue000"),
+    2: ("a中", "\n\r\xe9\ud7ff\ue000\ufffe\uffff"),
     4: ("a中", "\n\r\uffff\U00020000\U0010ffff"),
 }
 
