@@ -204,7 +204,7 @@ class LineWriter {
 // The records are moved as WritePiece moves them, a unit's and a word's
 // alike, the centred one being the record after the reading's: no branch
 // waits on whether a piece is a word, which the text decides from piece to
-// piece, and the two records are one fetch.
+// piece, and the two records are read from one place.
 template <bool kBySyllable>
 bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_t length,
                         LineWriter<kBySyllable>& lines) {
@@ -247,24 +247,21 @@ bool WriteComposedLines(const CharTable& table, const char16_t* text, std::size_
     }
     if (reading == lf && here > 0 && text[here - 1] == u'\r') [[unlikely]]
       return;
-    const bool word = piece.Length > 1;
-    // The centred record follows the reading's: a record's size further.
-    static_assert(sizeof(WordOutput) == 2 * sizeof(UnitOutput));
-    const void* const centred = static_cast<const unsigned char*>(reading) +
-                                (sizeof(UnitOutput) << static_cast<unsigned>(word));
-    const std::uint16_t flags = OutputBuffer::PieceFlags(reading, word);
+    // The centred record follows the reading's, a unit's as a word's.
+    const void* const centred = static_cast<const WordOutput*>(reading) + 1;
+    const std::uint16_t flags = OutputBuffer::PieceFlags(reading);
     if ((flags & kArmingReading) != 0 && arming == SIZE_MAX) {
       arming = static_cast<std::size_t>(r - readings.data());
     }
     if ((flags & UnitOutput::kInArena) != 0) [[unlikely]] {
       add_text(readings, r, reading);
     } else {
-      r = OutputBuffer::WritePiece(r, reading, word);
+      r = OutputBuffer::WritePiece(r, reading);
     }
-    if (OutputBuffer::InArena(centred, word)) [[unlikely]] {
+    if (OutputBuffer::InArena(centred)) [[unlikely]] {
       add_text(characters, t, centred);
     } else {
-      t = OutputBuffer::WritePiece(t, centred, word);
+      t = OutputBuffer::WritePiece(t, centred);
     }
   };
   ScanComposedPieces(table, text, length, visit, [&](std::size_t count) {

@@ -27,15 +27,14 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
   ScanComposedPieces(
       table, text, length,
       [&](const ComposedPiece& piece) {
-        const bool word = piece.Length > 1;
-        if (OutputBuffer::InArena(piece.Output, word)) [[unlikely]] {
+        if (OutputBuffer::InArena(piece.Output)) [[unlikely]] {
           // Room for the text and for the rest of the block's pieces.
           out.Release(cursor);
           out.Add(outputs.ArenaText(piece.Output));
           cursor = out.Claim(scan_internal::kBlock * OutputBuffer::kPieceUnits);
           return;
         }
-        cursor = OutputBuffer::WritePiece(cursor, piece.Output, word);
+        cursor = OutputBuffer::WritePiece(cursor, piece.Output);
       },
       [&](std::size_t count) {
         out.Release(cursor);

@@ -77,35 +77,24 @@ class OutputBuffer {
   static constexpr std::size_t kPieceUnits = sizeof(WordOutput) / sizeof(char16_t);
 
   // Writes a piece's composed output (ScanComposedPieces) at `out`, a
-  // UnitOutput or, when `word`, a WordOutput, and returns the end of what
-  // it wrote. Both kinds of record hold their units first and end with
-  // their length and flags, so the record is moved in two fixed 16-byte
-  // moves (the second repeats the first for a unit) with no branch on its
-  // kind. REQUIRES: room for kPieceUnits units at `out`, and the record's
-  // text is not in the arena (InArena).
-  static char16_t* WritePiece(char16_t* out, const void* record, bool word) {
-    static_assert(sizeof(WordOutput) == 2 * sizeof(UnitOutput));
-    const auto* bytes = static_cast<const unsigned char*>(record);
-    constexpr std::size_t kHalf = sizeof(UnitOutput) / sizeof(char16_t);
-    const std::size_t second = word ? kHalf : 0;
-    std::memcpy(out, bytes, sizeof(UnitOutput));
-    std::memcpy(out + second, bytes + second * sizeof(char16_t), sizeof(UnitOutput));
-    return out + PieceLength(record, word);
+  // UnitOutput or a WordOutput, and returns the end of what it wrote. The
+  // two kinds of record are alike (the units, then the length and flags),
+  // so either is one fixed 32-byte move and its length is read at one
+  // place, with nothing that depends on its kind. REQUIRES: room for
+  // kPieceUnits units at `out`, and the record's text is not in the arena
+  // (InArena).
+  static char16_t* WritePiece(char16_t* out, const void* record) {
+    std::memcpy(out, record, sizeof(WordOutput));
+    return out + PieceLength(record);
   }
-  static std::uint16_t PieceLength(const void* record, bool word) {
-    std::uint16_t length;
-    std::memcpy(&length, static_cast<const unsigned char*>(record) + PieceTail(word),
-                sizeof length);
-    return length;
+  static std::uint16_t PieceLength(const void* record) {
+    return static_cast<const WordOutput*>(record)->length;
   }
-  static std::uint16_t PieceFlags(const void* record, bool word) {
-    std::uint16_t flags;
-    std::memcpy(&flags, static_cast<const unsigned char*>(record) + PieceTail(word) + 2,
-                sizeof flags);
-    return flags;
+  static std::uint16_t PieceFlags(const void* record) {
+    return static_cast<const WordOutput*>(record)->flags;
   }
-  static bool InArena(const void* record, bool word) {
-    return (PieceFlags(record, word) & UnitOutput::kInArena) != 0;
+  static bool InArena(const void* record) {
+    return (PieceFlags(record) & WordOutput::kInArena) != 0;
   }
   void AddUnit(char16_t unit) {
     if (size_ + 1 + kSlack > out_.size()) Grow(1);
@@ -185,11 +174,6 @@ class OutputBuffer {
     } else if (n > 8) {
       std::memcpy(out, in, n * sizeof(char16_t));
     }
-  }
-
-  // Where a composed record's length and flags are.
-  static std::size_t PieceTail(bool word) {
-    return word ? sizeof(WordOutput) - 4 : sizeof(UnitOutput) - 4;
   }
 
   std::u16string out_;

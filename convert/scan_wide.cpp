@@ -65,7 +65,7 @@ const bool kWideScan = HasWideScan();
 TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char16_t* at,
                                               std::size_t count, ComposedPiece* pieces,
                                               Listed& listed) {
-  static_assert(sizeof(ComposedPiece) == 16 && sizeof(UnitOutput) == 16);
+  static_assert(sizeof(ComposedPiece) == 16 && sizeof(UnitOutput) == 32);
   static_assert(kFilterSlack >= 8);
   const auto* const filter = reinterpret_cast<const unsigned char*>(table.PairFilterWords());
   const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(0x9E3779B97F4A7C15ull));
@@ -73,8 +73,8 @@ TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char
   const __m512i one = _mm512_set1_epi64(1);
   const __m512i units = _mm512_set1_epi64(
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.units.get())));
-  // A code unit's record is 16 bytes times its records per unit.
-  const __m128i record_shift = _mm_cvtsi32_si128(4 + table.Outputs.stride_shift);
+  // A code unit's record is 32 bytes times its records per unit.
+  const __m128i record_shift = _mm_cvtsi32_si128(5 + table.Outputs.stride_shift);
   const __m512i unit_tails = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{1} << 32));
   __m512i positions = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i step = _mm512_set1_epi64(8);
@@ -139,7 +139,7 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.units.get())));
   const __m512i pairs = _mm512_set1_epi64(
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.words[0].data())));
-  const __m128i unit_shift = _mm_cvtsi32_si128(4 + static_cast<int>(shift));
+  const __m128i unit_shift = _mm_cvtsi32_si128(5 + static_cast<int>(shift));
   const __m128i word_shift = _mm_cvtsi32_si128(5 + static_cast<int>(shift));
   std::size_t count_longer = 0;
   for (std::size_t i = 0; i < count; i += 8) {

@@ -27,8 +27,8 @@
 //   misses away without touching the index.
 //
 // - Outputs. For a readings or inline pair the preparation also composes
-//   what each piece writes (`Outputs`, outputs.h): a 16-byte record per code
-//   unit (1 MB) and one text per word entry, about 2 MB more.
+//   what each piece writes (`Outputs`, outputs.h): a 32-byte record per code
+//   unit (2 MB) and one per word entry, about 1.6 MB more.
 //
 // Ownership: the table owns every text in it, or views them in memory kept
 // alive with it (TableArray: a table image read in place), copying an
@@ -296,8 +296,8 @@ class KeyIndex {
 
 // A composed output: up to kInlineUnits units held in the record itself; a
 // longer text is in the table's output arena and `units` holds its
-// OutputText. The record is 16 or 32 bytes and aligned to its size, so that
-// it is one or two aligned moves within one cache line.
+// OutputText. The record is aligned to its size, so that it lies within
+// one cache line.
 template <std::size_t K>
 struct alignas(2 * K + 4) InlineOutput {
   static constexpr std::size_t kInlineUnits = K;
@@ -308,14 +308,16 @@ struct alignas(2 * K + 4) InlineOutput {
   std::uint16_t flags = 0;
 };
 
-// What a layout writes for one code unit that stands by itself, composed by
-// the style preparation for the pair it prepares.
-using UnitOutput = InlineOutput<6>;
-static_assert(sizeof(UnitOutput) == 16);
 // What a layout writes for one word entry: most two-character words'
 // outputs fit the record, which saves a dependent load from the arena.
 using WordOutput = InlineOutput<14>;
 static_assert(sizeof(WordOutput) == 32);
+// What a layout writes for one code unit that stands by itself, composed by
+// the style preparation for the pair it prepares: the same record as a
+// word's, so that the converters move every piece alike, without a branch
+// or a choice of offsets on its kind, which the text decides from piece to
+// piece.
+using UnitOutput = WordOutput;
 
 // A composed text in the output arena.
 struct OutputText {
@@ -329,7 +331,7 @@ static_assert(sizeof(OutputText) <= sizeof(UnitOutput::units));
 // length its whole output (characters and syllables as the layout writes
 // them). For the annotated layout, composed only on request (outputs.h),
 // each code unit and word entry has two records side by side, so that a
-// piece's two are one fetch: its reading-line piece, then the
+// piece's two are read from one place: its reading-line piece, then the
 // character-line piece under it. Not ready after a preparation for any
 // other pair, which keeps their memory for the next.
 struct PreparedOutputs {

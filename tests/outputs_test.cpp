@@ -105,15 +105,19 @@ TEST(ComposedOutputs, EveryWordRecordHoldsItsEntrysText) {
   }
 }
 
-// Readings of every length around what a unit's record holds (six units,
-// five beside the unit itself in the inline layout): each of the 65,536
-// records holds its unit's text, in place or in the arena, and says
-// whether words begin with the unit, whatever the records beside it hold.
+// Readings of every length around what a unit's record holds (kInlineUnits
+// units, one fewer beside the unit itself in the inline layout): each of
+// the 65,536 records holds its unit's text, in place or in the arena, and
+// says whether words begin with the unit, whatever the records beside it
+// hold.
 TEST(ComposedOutputs, EveryUnitRecordHoldsItsUnitsText) {
+  constexpr std::size_t k = UnitOutput::kInlineUnits;
+  const auto line = [](char16_t unit, std::size_t units) {
+    return std::u16string(1, unit) + std::u16string(u"bcdfghjklmnpqrstvwxz").substr(0, units);
+  };
   const CharTable loaded = LoadFixtureTable({
-      .char_lines = {u"一bcdf", u"丁bcdfg", u"七bcdfgh", u"丄bcdfghj", u"丅bcdfghjk", u"万b",
-                     u"\uFFFEbcdfgh",
-                     std::u16string(1, char16_t{0xD800}) + u"bcdfg"},
+      .char_lines = {line(u'一', k - 2), line(u'丁', k - 1), line(u'七', k), line(u'丄', k + 1),
+                     line(u'丅', k + 2), u"万b", line(u'\uFFFE', k), line(char16_t{0xD800}, k - 1)},
       .bi_lines = {u"一丁,b,c", u"七七,b,c"},
   });
   for (const auto& pair : {std::pair{0, 1}, std::pair{1, 1}, std::pair{0, 2}, std::pair{1, 2}}) {

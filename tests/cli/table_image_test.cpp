@@ -275,7 +275,8 @@ TEST(TableImage, DamagedImagesAreRefused) {
        true, kBoth},
       {"a unit's output longer than its record",
        [&](std::string& image) {
-         Put(image, unit_output + offsetof(UnitOutput, length), std::uint16_t{7});
+         Put(image, unit_output + offsetof(UnitOutput, length),
+             static_cast<std::uint16_t>(UnitOutput::kInlineUnits + 1));
        },
        true, kPrepared},
       {"a unit's output beyond the output arena",
