@@ -24,7 +24,7 @@ inline void WriteComposed(const CharTable& table, std::uint8_t Flag0, std::uint8
     throw std::logic_error("the table is not prepared for the layout it is asked to write");
   }
   char16_t* cursor = out.Claim(0);
-  ScanComposedPieces(
+  ScanComposedPieces<PieceWalk::kByStarts>(
       table, text, length,
       [&](const ComposedPiece& piece) {
         if (OutputBuffer::InArena(piece.Output)) [[unlikely]] {

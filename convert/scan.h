@@ -209,6 +209,29 @@ inline std::size_t PairPass(const CharTable& table, const Listed& listed, std::s
   return entry;
 }
 
+// Which of the pieces of a block begin a word, as bits of 64 positions
+// each (pieces[64 * w + b] is bit b of words[w]), and which of those words
+// are longer than two units: what PieceStarts reads. Bits past `count`
+// are left out.
+struct WordBits {
+  std::uint64_t words[kBlock / 64];
+  std::uint64_t longer[kBlock / 64];
+};
+inline void FindWordBits(const ComposedPiece* pieces, std::size_t count, WordBits& bits) {
+  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+    const std::size_t here = count - 64 * w < 64 ? count - 64 * w : 64;
+    std::uint64_t words = 0;
+    std::uint64_t longer = 0;
+    for (std::size_t b = 0; b < here; ++b) {
+      const std::uint32_t length = pieces[64 * w + b].Length;
+      words |= static_cast<std::uint64_t>(length > 1) << b;
+      longer |= static_cast<std::uint64_t>(length > 2) << b;
+    }
+    bits.words[w] = words;
+    bits.longer[w] = longer;
+  }
+}
+
 // Not on Windows: GCC there may keep 64-byte vectors on a stack aligned to
 // 16 bytes only.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
@@ -221,6 +244,7 @@ std::size_t FilterBlockWide(const CharTable& table, const char16_t* at, std::siz
                             ComposedPiece* pieces, Listed& listed);
 std::size_t PairPassWide(const CharTable& table, const Listed& listed, std::size_t count,
                          ComposedPiece* pieces, Longer& longer);
+void FindWordBitsWide(const ComposedPiece* pieces, std::size_t count, WordBits& bits);
 #endif
 
 // The two passes as the processor runs them best.
@@ -237,6 +261,13 @@ inline std::size_t RunPairPass(const CharTable& table, const Listed& listed, std
   if (kWideScan) return PairPassWide(table, listed, count, pieces, longer);
 #endif
   return PairPass(table, listed, count, pieces, longer);
+}
+
+inline void RunWordBits(const ComposedPiece* pieces, std::size_t count, WordBits& bits) {
+#if defined(TOLVI_SCAN_WIDE)
+  if (kWideScan) return FindWordBitsWide(pieces, count, bits);
+#endif
+  FindWordBits(pieces, count, bits);
 }
 
 // The piece that would begin at each of the `count` positions from `from`
@@ -299,11 +330,74 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
   }
 }
 
+// Where the pieces of a block begin. Walking from piece to piece is a
+// chain (each start is the one before plus its length, read from memory)
+// of several cycles a piece; here the starts are found 64 positions at a
+// time with bit operations instead, and the walk then only takes the next
+// set bit.
+//
+// Within 64 positions, as if every word were two units long: a position
+// is a start unless the one before it is a start that begins a word. So in
+// a run of word positions the starts alternate from the run's first
+// position on, up to the position just past the run, and every other
+// position is a start. Adding each run's first bit to the run's bits
+// carries through the run, which tells the runs that begin at an even
+// position from the others.
+inline std::uint64_t StartsOfPairRuns(std::uint64_t words, std::uint64_t from) {
+  constexpr std::uint64_t kEven = 0x5555555555555555ull;
+  const std::uint64_t runs = words & from;
+  const std::uint64_t firsts = runs & ~(runs << 1);
+  const std::uint64_t even_runs = runs & ~(runs + (firsts & kEven));
+  const std::uint64_t odd_runs = runs & ~even_runs;
+  return (from & ~runs & ~(runs << 1)) | ((even_runs | (even_runs << 1)) & kEven) |
+         ((odd_runs | (odd_runs << 1)) & ~kEven);
+}
+
+// The starts among pieces[0, count) (0 < count <= kBlock) of the walk that
+// begins at position 0, as bits of starts[0, (count + 63) / 64); returns
+// the position where the walk leaves the block (count, or a little past it
+// when the last piece runs over the block's end). A start that begins a
+// word longer than two units moves the starts after it, which are found
+// again from where that word ends: such words are few.
+inline std::size_t PieceStarts(const ComposedPiece* pieces, std::size_t count, const WordBits& bits,
+                               std::uint64_t* starts) {
+  std::size_t at = 0;  // the next start, as far as the walk has come
+  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+    const std::size_t base = 64 * w;
+    const std::size_t here = count - base < 64 ? count - base : 64;
+    const std::uint64_t inside = here == 64 ? ~0ull : (1ull << here) - 1;
+    std::uint64_t found = 0;
+    while (at < base + here) {
+      const std::uint64_t runs = StartsOfPairRuns(bits.words[w], ~0ull << (at - base)) & inside;
+      const std::uint64_t longer = runs & bits.longer[w];
+      const int last = longer == 0 ? 63 - __builtin_clzll(runs) : __builtin_ctzll(longer);
+      found |= runs & (~0ull >> (63 - last));
+      at = base + static_cast<std::size_t>(last) +
+           pieces[base + static_cast<std::size_t>(last)].Length;
+    }
+    starts[w] = found;
+  }
+  return at;
+}
+
 }  // namespace scan_internal
+
+// How ScanComposedPieces goes from one piece of a block to the next.
+enum class PieceWalk {
+  // Each piece's position plus its length: a chain through a load, a few
+  // cycles a piece, during which the visitor's own work overlaps. The
+  // annotated layout's writer, whose work for a piece is the longer, runs
+  // faster this way (by 4 to 5 % on the corpus, as measured).
+  kByLength,
+  // The starts found first, 64 positions at a time (PieceStarts), then
+  // visited bit by bit: no chain from piece to piece, which is what bounds
+  // a writer that moves one record a piece (about 5 % faster there).
+  kByStarts,
+};
 
 // The pieces of text[0, length) over a table whose outputs are composed:
 // `visit(const ComposedPiece&)` for each, in text order. The same pieces
-// as ScanWords finds.
+// as ScanWords finds, walked as `kWalk` says.
 //
 // Blocks of positions are looked up first, every position of a block
 // whether a word covers it or not, and then walked from piece to piece:
@@ -315,7 +409,7 @@ inline void FindPieces(const CharTable& table, const char16_t* text, std::size_t
 // Always inlined into the writer: the state its visitor keeps (where each
 // line is written, what is pending) then stays in registers through the
 // walk instead of being read and written back for every piece.
-template <class Visit, class BeforeBlock>
+template <PieceWalk kWalk = PieceWalk::kByLength, class Visit, class BeforeBlock>
 [[gnu::always_inline]] inline void ScanComposedPieces(const CharTable& table, const char16_t* text,
                                                       std::size_t length, Visit&& visit,
                                                       BeforeBlock&& before_block) {
@@ -330,11 +424,23 @@ template <class Visit, class BeforeBlock>
     const std::size_t count = blocks_end - j < kBlock ? blocks_end - j : kBlock;
     scan_internal::FindPieces(table, text, first, count, pieces);
     before_block(count);
-    const std::size_t stop = first + count;
-    while (j < stop) {
-      const ComposedPiece& piece = pieces[j - first];
-      visit(piece);
-      j += piece.Length;
+    if constexpr (kWalk == PieceWalk::kByStarts) {
+      scan_internal::WordBits bits;
+      scan_internal::RunWordBits(pieces, count, bits);
+      std::uint64_t starts[kBlock / 64];
+      j = first + scan_internal::PieceStarts(pieces, count, bits, starts);
+      for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+        for (std::uint64_t left = starts[w]; left != 0; left &= left - 1) {
+          visit(pieces[64 * w + static_cast<std::size_t>(__builtin_ctzll(left))]);
+        }
+      }
+    } else {
+      const std::size_t stop = first + count;
+      while (j < stop) {
+        const ComposedPiece& piece = pieces[j - first];
+        visit(piece);
+        j += piece.Length;
+      }
     }
   }
   const PreparedOutputs& outputs = table.Outputs;

@@ -202,6 +202,46 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
   return count_longer;
 }
 
+// Sixteen pieces a step: their Length fields gathered from four loads into
+// one vector and compared, as FindWordBits compares them one by one.
+TOLVI_WIDE_TARGET void FindWordBitsWide(const ComposedPiece* pieces, std::size_t count,
+                                        WordBits& bits) {
+  static_assert(sizeof(ComposedPiece) == 16 && offsetof(ComposedPiece, Length) == 12);
+  // Dword 3 of each piece: the first eight from two vectors into the low
+  // lanes, the next eight into the high lanes.
+  const __m512i low = _mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 31, 27, 23, 19, 15, 11, 7, 3);
+  const __m512i high = _mm512_set_epi32(31, 27, 23, 19, 15, 11, 7, 3, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i two = _mm512_set1_epi32(2);
+  const auto* in = reinterpret_cast<const unsigned char*>(pieces);
+  for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+    const std::size_t here = count - 64 * w < 64 ? count - 64 * w : 64;
+    std::uint64_t words = 0;
+    std::uint64_t longer = 0;
+    for (std::size_t q = 0; q < here; q += 16) {
+      const unsigned char* at = in + (64 * w + q) * sizeof(ComposedPiece);
+      // Past the block's pieces the loads read nothing (masked), so that
+      // no stale or unset piece is read.
+      const std::size_t left = here - q;
+      const auto lanes = [&](std::size_t group) -> __mmask16 {
+        if (left >= 4 * (group + 1)) return 0xFFFF;
+        if (left <= 4 * group) return 0;
+        return static_cast<__mmask16>((1u << (4 * (left - 4 * group))) - 1);
+      };
+      const __m512i a = _mm512_maskz_loadu_epi32(lanes(0), at);
+      const __m512i b = _mm512_maskz_loadu_epi32(lanes(1), at + 64);
+      const __m512i c = _mm512_maskz_loadu_epi32(lanes(2), at + 128);
+      const __m512i d = _mm512_maskz_loadu_epi32(lanes(3), at + 192);
+      const __m512i lengths = _mm512_mask_blend_epi32(0xFF00, _mm512_permutex2var_epi32(a, low, b),
+                                                      _mm512_permutex2var_epi32(c, high, d));
+      words |= static_cast<std::uint64_t>(_mm512_cmpgt_epu32_mask(lengths, one)) << q;
+      longer |= static_cast<std::uint64_t>(_mm512_cmpgt_epu32_mask(lengths, two)) << q;
+    }
+    bits.words[w] = words;
+    bits.longer[w] = longer;
+  }
+}
+
 }  // namespace tolvi::scan_internal
 
 #endif  // TOLVI_SCAN_WIDE

@@ -70,12 +70,13 @@ std::vector<Match> ScanMatches(const CharTable& table, std::u16string text) {
 
 // The pieces of the composed scan, as the word records they matched; each
 // piece's output record checked against the table's composed outputs.
+template <PieceWalk kWalk = PieceWalk::kByLength>
 std::vector<Match> ComposedMatches(const CharTable& table, std::u16string text) {
   const std::size_t length = AppendGuardUnits(text);
   const PreparedOutputs& outputs = table.Outputs;
   std::vector<Match> matches;
   std::size_t j = 0;
-  ScanComposedPieces(
+  ScanComposedPieces<kWalk>(
       table, text.data(), length,
       [&](const ComposedPiece& piece) {
         if (piece.Length == 1) {
@@ -227,6 +228,55 @@ TEST(ScanWords, AgreesWithAPlainScanOnGeneratedText) {
     const std::vector<Match> expected = NaiveScan(table, text);
     ASSERT_EQ(ScanMatches(table, text), expected) << Show(text);
     ASSERT_EQ(ComposedMatches(table, text), expected) << Show(text);
+    ASSERT_EQ(ComposedMatches<PieceWalk::kByStarts>(table, text), expected) << Show(text);
+  }
+}
+
+// The starts of a block's pieces found 64 positions at a time are those of
+// the walk from piece to piece, and so is where the walk leaves the block,
+// for blocks of every length and pieces of every length in every order
+// (runs of words of both parities, three- and four-unit words across the
+// 64-position words and the block's end); the wide form of the word bits
+// gives the plain form's.
+TEST(BlockScan, PieceStartsAreTheWalksStarts) {
+  using scan_internal::kBlock;
+  std::mt19937 random(4242);
+  ComposedPiece pieces[kBlock];
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t count = 1; count <= kBlock; ++count) {
+      for (std::size_t k = 0; k < count; ++k) {
+        const unsigned roll = random() % 16;
+        // Mostly units and pairs, as in text; in some rounds pairs only.
+        const std::uint32_t length = roll < 7                      ? 1
+                                     : roll < 13 || round % 4 == 0 ? 2
+                                     : roll < 15                   ? 3
+                                                                   : 4;
+        pieces[k] = ComposedPiece{nullptr, 0, length};
+      }
+      std::uint64_t expected[kBlock / 64] = {};
+      std::size_t j = 0;
+      while (j < count) {
+        expected[j / 64] |= std::uint64_t{1} << (j % 64);
+        j += pieces[j].Length;
+      }
+      scan_internal::WordBits bits;
+      scan_internal::FindWordBits(pieces, count, bits);
+#if defined(TOLVI_SCAN_WIDE)
+      if (scan_internal::kWideScan) {
+        scan_internal::WordBits wide;
+        scan_internal::FindWordBitsWide(pieces, count, wide);
+        for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+          ASSERT_EQ(wide.words[w], bits.words[w]) << count << " " << w;
+          ASSERT_EQ(wide.longer[w], bits.longer[w]) << count << " " << w;
+        }
+      }
+#endif
+      std::uint64_t starts[kBlock / 64] = {};
+      ASSERT_EQ(scan_internal::PieceStarts(pieces, count, bits, starts), j) << count;
+      for (std::size_t w = 0; w < (count + 63) / 64; ++w) {
+        ASSERT_EQ(starts[w], expected[w]) << count << " " << w;
+      }
+    }
   }
 }
 

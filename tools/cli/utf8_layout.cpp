@@ -207,7 +207,7 @@ std::size_t Utf8Layout::Write(std::u16string& text, bool lf, std::string& bytes)
   const PreparedOutputs& outputs = table_.Outputs;
   const UnitOutput* const first = outputs.units.get();
   Utf8Writer writer(bytes, length * bytes_per_unit_);
-  ScanComposedPieces(
+  ScanComposedPieces<PieceWalk::kByStarts>(
       table_, text.data(), length,
       [&](const ComposedPiece& piece) {
         if (piece.Length == 1) {
