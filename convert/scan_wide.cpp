@@ -51,6 +51,12 @@ TOLVI_WIDE_TARGET inline __m512i LastFourPieces(__m512i records, __m512i tails) 
   return _mm512_permutex2var_epi64(records, _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4), tails);
 }
 
+// A unit's and a word's composed records are alike: 2^kRecordShift bytes,
+// times the records per unit or entry (PreparedOutputs::stride_shift).
+constexpr int kRecordShift = 5;
+static_assert(sizeof(UnitOutput) == 1u << kRecordShift &&
+              sizeof(WordOutput) == 1u << kRecordShift);
+
 }  // namespace
 
 // Before it is set, at start-up, this reads false, and the plain passes run.
@@ -65,7 +71,7 @@ const bool kWideScan = HasWideScan();
 TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char16_t* at,
                                               std::size_t count, ComposedPiece* pieces,
                                               Listed& listed) {
-  static_assert(sizeof(ComposedPiece) == 16 && sizeof(UnitOutput) == 32);
+  static_assert(sizeof(ComposedPiece) == 16);
   static_assert(kFilterSlack >= 8);
   const auto* const filter = reinterpret_cast<const unsigned char*>(table.PairFilterWords());
   const __m512i multiplier = _mm512_set1_epi64(static_cast<long long>(0x9E3779B97F4A7C15ull));
@@ -73,8 +79,7 @@ TOLVI_WIDE_TARGET std::size_t FilterBlockWide(const CharTable& table, const char
   const __m512i one = _mm512_set1_epi64(1);
   const __m512i units = _mm512_set1_epi64(
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.units.get())));
-  // A code unit's record is 32 bytes times its records per unit.
-  const __m128i record_shift = _mm_cvtsi32_si128(5 + table.Outputs.stride_shift);
+  const __m128i record_shift = _mm_cvtsi32_si128(kRecordShift + table.Outputs.stride_shift);
   const __m512i unit_tails = _mm512_set1_epi64(static_cast<long long>(std::uint64_t{1} << 32));
   __m512i positions = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
   const __m512i step = _mm512_set1_epi64(8);
@@ -139,8 +144,7 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.units.get())));
   const __m512i pairs = _mm512_set1_epi64(
       static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.Outputs.words[0].data())));
-  const __m128i unit_shift = _mm_cvtsi32_si128(5 + static_cast<int>(shift));
-  const __m128i word_shift = _mm_cvtsi32_si128(5 + static_cast<int>(shift));
+  const __m128i record_shift = _mm_cvtsi32_si128(kRecordShift + static_cast<int>(shift));
   std::size_t count_longer = 0;
   for (std::size_t i = 0; i < count; i += 8) {
     const __mmask8 lanes =
@@ -177,8 +181,8 @@ TOLVI_WIDE_TARGET std::size_t PairPassWide(const CharTable& table, const Listed&
     const __mmask8 is_word = _mm512_test_epi64_mask(pair, pair);
     const __m512i entry = _mm512_and_si512(_mm512_sub_epi64(pair, one), low_half);
     const __m512i unit_records = _mm512_add_epi64(
-        units, _mm512_sll_epi64(_mm512_and_si512(key, _mm512_set1_epi64(0xFFFF)), unit_shift));
-    const __m512i word_records = _mm512_add_epi64(pairs, _mm512_sll_epi64(entry, word_shift));
+        units, _mm512_sll_epi64(_mm512_and_si512(key, _mm512_set1_epi64(0xFFFF)), record_shift));
+    const __m512i word_records = _mm512_add_epi64(pairs, _mm512_sll_epi64(entry, record_shift));
     const __m512i records = _mm512_mask_blend_epi64(is_word, unit_records, word_records);
     const __m512i tails = _mm512_or_si512(
         entry, _mm512_slli_epi64(_mm512_mask_add_epi64(one, is_word, one, one), 32));
