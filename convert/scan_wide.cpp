@@ -54,8 +54,7 @@ TOLVI_WIDE_TARGET inline __m512i LastFourPieces(__m512i records, __m512i tails) 
 // A unit's and a word's composed records are alike: 2^kRecordShift bytes,
 // times the records per unit or entry (PreparedOutputs::stride_shift).
 constexpr int kRecordShift = 5;
-static_assert(sizeof(UnitOutput) == 1u << kRecordShift &&
-              sizeof(WordOutput) == 1u << kRecordShift);
+static_assert(sizeof(UnitOutput) == 1u << kRecordShift && sizeof(WordOutput) == 1u << kRecordShift);
 
 }  // namespace
 
